@@ -1,0 +1,142 @@
+// The DOS-style file system: drive letters over host directories, 8.3 names, find first / find
+// next in both record forms, and read-only file calls. The names and numbers are those of the old
+// DOS and KERNEL calls; everything of our own lives in namespace dosfs.
+//
+// Contract in short (the details are in DESIGN.md, "The file system"):
+//  - Paths are DOS paths: a drive letter, ":\", components separated by "\", any case. They are
+//    resolved component by component through the same listings (and so the same 8.3 aliases)
+//    that find first lists; ".." never climbs above a drive's root.
+//  - Nothing is ever opened for writing, and no call writes to disk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- drives
+constexpr unsigned DRIVE_REMOVABLE = 2;
+constexpr unsigned DRIVE_FIXED = 3;
+constexpr unsigned DRIVE_REMOTE = 4;
+constexpr unsigned DRIVE_CDROM = 5;
+
+// n = 0 for A:. 0 for a letter with no drive.
+unsigned GetDriveType(int n);
+// INT 21h function 19h: the current drive, 0 = A.
+int dos_current_drive();
+
+// ---------------------------------------------------------------- attributes
+constexpr uint8_t FA_READONLY = 0x01;
+constexpr uint8_t FA_HIDDEN = 0x02;
+constexpr uint8_t FA_SYSTEM = 0x04;
+constexpr uint8_t FA_DIRECTORY = 0x10;
+constexpr uint8_t FA_ARCHIVE = 0x20;
+
+// ---------------------------------------------------------------- find first / find next
+// The DOS find record in the disk transfer area: bytes 0..20 are the listing engine's own (its
+// position), byte 21 the attribute, 22..25 time and date, 26..29 the size (little endian, 0 when
+// the listing does not know it), 30..42 the name as NAME.EXT, zero-terminated.
+constexpr int DTA_ATTR = 21;
+constexpr int DTA_TIME = 22;
+constexpr int DTA_SIZE = 26;
+constexpr int DTA_NAME = 30;
+
+// INT 21h function 1Ah: the record that the next find first / find next fill (at least 43 bytes).
+void dos_set_dta(uint8_t* dta);
+// INT 21h function 4Eh: true (carry clear) when an entry was found and written to the DTA.
+// The attribute mask works as DOS applied it: read-only and archive entries always; hidden,
+// system and directory entries only when their bit is in the mask. A pattern DOS refuses finds
+// nothing.
+bool dos_find_first(const char* pattern, uint16_t attributes);
+// INT 21h function 4Fh on the record of the current DTA: true when another entry was found.
+bool dos_find_next();
+
+// The run time's search record (43 bytes, packed) and its find calls, which report through
+// DOSERROR: 0 when an entry was found, 18 (no more files) at the end, 3 (path not found) or 2
+// (file not found) when find first finds nothing.
+#pragma pack(push, 1)
+struct TSEARCHREC {
+  uint8_t FILL[21];
+  uint8_t ATTR;
+  int32_t TIME;
+  int32_t SIZE;
+  char NAME[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(TSEARCHREC) == 43, "the search record is 43 bytes");
+extern int16_t DOSERROR;
+void FINDFIRST(const char* pattern, uint16_t attributes, TSEARCHREC& record);
+void FINDNEXT(TSEARCHREC& record);
+
+// ---------------------------------------------------------------- files
+using HFILE = int16_t;
+constexpr HFILE HFILE_ERROR = -1;
+constexpr uint16_t OF_READ = 0x0000;
+constexpr uint16_t OF_REOPEN = 0x8000;
+
+#pragma pack(push, 1)
+struct OFSTRUCT {  // the open-file record, TOFSTRUCT
+  uint8_t cBytes;
+  uint8_t fFixedDisk;
+  uint16_t nErrCode;
+  uint8_t reserved[4];
+  char szPathName[128];
+};
+#pragma pack(pop)
+
+// Opens a regular file for reading (never blocks: a FIFO or device does not open). OF_REOPEN opens
+// the file of an earlier OF_READ again, positioned at its start. -1 on failure.
+HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode);
+HFILE _lopen(const char* path, int mode);
+// Bytes read: fewer than asked at the end of the file, 0 at the end, -1 on error.
+int _lread(HFILE file, void* buffer, unsigned count);
+// origin 0 from the start, 1 from the current position, 2 from the end; answers the new position
+// or -1. Offsets are 64-bit, so files over 4 GiB read correctly.
+int64_t _llseek(HFILE file, int64_t offset, int origin);
+HFILE _lclose(HFILE file);  // 0, or -1 for a handle that is not open
+
+// ---------------------------------------------------------------- our own
+namespace dosfs {
+
+struct Drive {
+  char letter;        // 'A'..'Z'
+  unsigned type;      // DRIVE_FIXED ...
+  std::string root;   // absolute host directory
+};
+
+// Parses a CORVANE_DRIVES value ("C=/home/ann;D=/srv/data;E:removable=/media/usb"). On any
+// malformed entry answers false with a message naming it, and `out` is left untouched.
+bool parse_drive_spec(const std::string& spec, std::vector<Drive>* out, std::string* error);
+// The default map from a mountinfo text ("/" is C:, other local disk file systems the next
+// letters in mount order). `is_removable` answers for a device "major:minor" (from sysfs).
+std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
+                                         const std::function<bool(const std::string&)>& is_removable);
+// The map in force: CORVANE_DRIVES if set and well-formed (else reported once on stderr and the
+// mounts used), otherwise /proc/self/mountinfo. Called once at start by the binaries.
+void init_drive_map();
+void set_drive_map(const std::vector<Drive>& drives);
+const std::vector<Drive>& drive_map();
+// The working directory that decides the current drive (default: the process's own).
+void set_working_directory(const std::string& host_path);
+
+// Resolves a DOS path to its host path; false when no such entry exists.
+bool resolve_path(const std::string& dos_path, std::string* host_path);
+
+// Listings are kept for the length of one per-drive search: the walk calls this when it starts
+// and when it ends, so every search sees what changed.
+void listing_cache_reset();
+
+// Fault injection for tests: the n-th (1-based, counted from the call) directory listing read,
+// file open or file read fails; 0 switches that fault off.
+struct Faults {
+  int fail_listing_after_entries = -1;  // a listing read fails after this many entries (-1: never)
+  int fail_open_number = 0;
+  int fail_read_number = 0;
+};
+void set_faults(const Faults& faults);
+int open_file_count();  // files open through _lopen / OpenFile right now
+
+// Forgets the drive map, the working directory, the listing cache, open files and faults.
+void reset();
+
+}  // namespace dosfs
