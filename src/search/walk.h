@@ -66,3 +66,9 @@ struct WalkHooks {
 
 // Walks the drive SEARCHDRIVE with the given hooks.
 void WALKDRIVE(const WalkHooks& hooks);
+
+// Test switch. The walk resumes a parent's listing from its find record as it stood when the
+// subdirectory was entered (true, the default), or by listing the parent again from its start and
+// skipping to the directory just finished (false). The visits are the same either way, as long as
+// no listing changes during the walk.
+void set_walk_keeps_positions(bool keep);

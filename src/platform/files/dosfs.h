@@ -139,4 +139,24 @@ int open_file_count();  // files open through _lopen / OpenFile right now
 // Forgets the drive map, the working directory, the listing cache, open files and faults.
 void reset();
 
+// ---- added: the pure rules, and what tests look at
+// The same, with the test for "the mount point is a directory" handed in (the two-argument form
+// asks the host with stat).
+std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
+                                         const std::function<bool(const std::string&)>& is_removable,
+                                         const std::function<bool(const std::string&)>& is_directory);
+// The 8.3 names of a directory's entries, given their host names in listing order: a valid 8.3
+// name upper-cased unless an earlier entry took it, else an alias NAME~N.EXT.
+std::vector<std::string> short_names(const std::vector<std::string>& host_names);
+// Reads the name part of a pattern ("*.TXT", no directory) into its 11 blank-filled fields, with
+// "?" for every position that matches anything. False for a pattern DOS refuses.
+bool pattern_fields(const std::string& name_pattern, char fields[11]);
+// True when the 8.3 name (NAME.EXT) matches the name part of a pattern.
+bool wildcard_match(const std::string& name_pattern, const std::string& short_name);
+// Directory reads from the disk since the start (the cache's hits are not counted).
+uint64_t listing_reads();
+// Find searches whose state the engine holds right now (bounded; a new search on the same record
+// reuses its slot).
+int find_searches_in_use();
+
 }  // namespace dosfs

@@ -113,6 +113,13 @@ struct ClassHooks {
   bool (*overlay_active)(HWND hwnd) = nullptr;
 };
 void register_system_class(const char* name, WNDPROC proc, const ClassHooks& hooks);
+// What painting and the backends need of a window's class: its hooks (all nullptr for a class the
+// program registered, or for an invalid handle), its background brush (COLOR_x + 1 as registered,
+// 0 for none), its cursor (the IDC_ value LoadCursor was given, 0 for none) and its icon.
+ClassHooks window_hooks(HWND hwnd);
+HBRUSH class_background(HWND hwnd);
+HCURSOR class_cursor(HWND hwnd);
+HICON class_icon(HWND hwnd);
 void register_builtin_controls();  // BUTTON, EDIT, STATIC, COMBOBOX, LISTBOX (the controls' part)
 
 // Per-window storage for a class of the platform; the deleter runs when the window is destroyed.
@@ -130,6 +137,9 @@ struct WindowInfo {
                     // coordinates for a child, screen coordinates of the client area for a top level
   bool enabled = false;
   bool visible = false;
+  HICON icon = 0;                     // the class icon
+  HCURSOR cursor = 0;                 // the class cursor
+  const ClassHooks* hooks = nullptr;  // the class's hooks; nullptr for a program's own class
 };
 bool window_info(HWND hwnd, WindowInfo* info);  // false for an invalid handle
 std::vector<HWND> top_level_windows();          // bottom to top

@@ -1,0 +1,63 @@
+// corvane: the program in a real window (SDL2). Without a display it says so and exits with 1.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/common/instance_lock.h"
+#include "app/common/resources.h"
+#include "platform/backend/paint/paint.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/files/dosfs.h"
+#include "platform/window/winsys.h"
+#include "shell/winmain.h"
+
+namespace {
+
+int no_display() {
+  std::fprintf(stderr, "corvane: no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)\n");
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  // The window surface is presented by plain copies: no GL texture, no vertical sync.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // Ctrl+C in a terminal ends the program as it ends any other.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click on a window that is not active acts at once, as it did on the old system.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_display();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display();
+  if (SDL_GetNumVideoDisplays() < 1) return no_display();
+
+  // CW_USEDEFAULT gives 640 x 480 unless the screen is smaller (room left for the frame).
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    winsys::set_default_client_size(std::min(640, std::max(200, usable.w - 16)),
+                                    std::min(480, std::max(150, usable.h - 48)));
+  }
+
+  int code = 0;
+  {
+    sdl::SdlBackend backend;
+    winsys::set_backend(&backend);
+    paint::install_font_measure();
+    dosfs::init_drive_map();
+    register_corvane_resources();
+    StartOptions options;
+    options.previous_instance = another_copy_running();
+    code = run_program(options);
+    winsys::set_backend(nullptr);
+  }
+  SDL_Quit();
+  return code;
+}

@@ -1,0 +1,299 @@
+// Fonts, text measure and the rendered-line cache.
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <list>
+#include <unordered_map>
+
+#include "platform/backend/paint/paint.h"
+
+namespace paint {
+namespace {
+
+// 12-pixel DejaVu Sans is 14 pixels high: it fits the 15-pixel edit title and leaves a
+// comfortable margin in the 30-pixel buttons and the 17-20-pixel labels.
+constexpr int kFontPixels = 12;
+// The built-in fallback draws each character as a 5 x 8 box in a 7 x 14 cell.
+constexpr int kFallbackAdvance = 7;
+constexpr int kFallbackHeight = 14;
+
+std::string match_font_file(const char* pattern) {
+  std::string file;
+  if (!FcInit()) return file;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!pat) return file;
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  if (match) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+      file = reinterpret_cast<const char*>(path);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return file;
+}
+
+struct Fonts {
+  TTF_Font* face[2] = {nullptr, nullptr};  // Normal, Bold
+  int height[2] = {kFallbackHeight, kFallbackHeight};
+  std::string description;
+};
+
+TTF_Font* open_face(const std::string& file) {
+  if (file.empty()) return nullptr;
+  TTF_Font* f = TTF_OpenFont(file.c_str(), kFontPixels);
+  if (f) TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+  return f;
+}
+
+Fonts open_fonts() {
+  Fonts fonts;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    fonts.description = "built-in bitmap font";
+    std::fprintf(stderr, "corvane: cannot start the font engine (%s); text is drawn as boxes\n", TTF_GetError());
+    return fonts;
+  }
+  const std::string normal = match_font_file("sans-serif");
+  fonts.face[0] = open_face(normal);
+  std::string used = normal;
+  if (!fonts.face[0]) {
+    used = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    fonts.face[0] = open_face(used);
+  }
+  if (!fonts.face[0]) {
+    fonts.description = "built-in bitmap font";
+    std::fprintf(stderr, "corvane: no sans-serif font found through fontconfig; text is drawn as boxes\n");
+    return fonts;
+  }
+  fonts.face[1] = open_face(match_font_file("sans-serif:bold"));
+  if (!fonts.face[1]) {
+    // a synthetic bold of the normal face
+    fonts.face[1] = open_face(used);
+    if (fonts.face[1]) TTF_SetFontStyle(fonts.face[1], TTF_STYLE_BOLD);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (fonts.face[i]) fonts.height[i] = TTF_FontHeight(fonts.face[i]);
+  }
+  const char* family = TTF_FontFaceFamilyName(fonts.face[0]);
+  fonts.description = std::string(family ? family : "font") + " " + std::to_string(kFontPixels) + " px (" + used + ")";
+  return fonts;
+}
+
+Fonts& fonts() {
+  static Fonts f = open_fonts();
+  return f;
+}
+
+int index_of(winsys::Font font) { return font == winsys::Font::Bold ? 1 : 0; }
+
+// Number of bytes of the valid UTF-8 sequence at s[i], 0 when it is not one (RFC 3629).
+size_t valid_sequence(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c >= 0xE1 && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k) {
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  }
+  return n;
+}
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+constexpr char kMiddleDot[] = "\xC2\xB7";        // U+00B7
+
+bool plain_ascii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
+// ---- the measure installed into the window system
+class FontMeasure final : public winsys::TextMeasure {
+ public:
+  int width(std::string_view utf8, winsys::Font font) const override { return text_width(utf8, font); }
+  int line_height(winsys::Font font) const override { return paint::line_height(font); }
+};
+
+// ---- caches
+struct WidthCache {
+  std::unordered_map<std::string, int> map;
+};
+WidthCache width_cache[2];
+constexpr size_t kMaxWidths = 8192;
+
+struct LineEntry {
+  std::string key;
+  SDL_Surface* surface;  // nullptr for a text that renders to nothing
+  size_t bytes;
+};
+struct LineCache {
+  std::list<LineEntry> order;  // most recently used first
+  std::unordered_map<std::string, std::list<LineEntry>::iterator> map;
+  LineCacheStats stats;
+};
+LineCache line_cache;
+constexpr size_t kMaxLineEntries = 4096;
+constexpr size_t kMaxLineBytes = 32u << 20;
+
+void evict_lines() {
+  while (!line_cache.order.empty() &&
+         (line_cache.stats.entries > kMaxLineEntries || line_cache.stats.bytes > kMaxLineBytes)) {
+    LineEntry& e = line_cache.order.back();
+    line_cache.stats.bytes -= e.bytes;
+    --line_cache.stats.entries;
+    if (e.surface) SDL_FreeSurface(e.surface);
+    line_cache.map.erase(e.key);
+    line_cache.order.pop_back();
+  }
+}
+
+SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font font) {
+  std::string key;
+  key.reserve(utf8.size() + 4);
+  key.push_back(static_cast<char>(index_of(font)));
+  key.push_back(static_cast<char>(c.r));
+  key.push_back(static_cast<char>(c.g));
+  key.push_back(static_cast<char>(c.b));
+  key.append(utf8);
+  auto it = line_cache.map.find(key);
+  if (it != line_cache.map.end()) {
+    ++line_cache.stats.hits;
+    line_cache.order.splice(line_cache.order.begin(), line_cache.order, it->second);
+    return it->second->surface;
+  }
+  ++line_cache.stats.misses;
+  const std::string shown = plain_ascii(utf8) ? std::string(utf8) : display_text(utf8);
+  SDL_Surface* s = nullptr;
+  if (!shown.empty()) {
+    s = TTF_RenderUTF8_Blended(fonts().face[index_of(font)], shown.c_str(), SDL_Color{c.r, c.g, c.b, 255});
+    if (s) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+  }
+  const size_t bytes = key.size() + 64 + (s ? static_cast<size_t>(s->pitch) * s->h : 0);
+  line_cache.order.push_front(LineEntry{key, s, bytes});
+  line_cache.map.emplace(std::move(key), line_cache.order.begin());
+  ++line_cache.stats.entries;
+  line_cache.stats.bytes += bytes;
+  evict_lines();
+  return s;
+}
+
+void draw_boxes(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Color c) {
+  const Uint32 v = SDL_MapRGB(dst->format, c.r, c.g, c.b);
+  const std::string shown = display_text(utf8);
+  int cx = x;
+  for (size_t i = 0; i < shown.size();) {
+    const size_t n = valid_sequence(shown, i);
+    const bool blank = shown[i] == ' ';
+    i += n ? n : 1;
+    if (!blank) {
+      SDL_Rect edges[4] = {{cx + 1, y + 3, 5, 1}, {cx + 1, y + 10, 5, 1}, {cx + 1, y + 3, 1, 8}, {cx + 5, y + 3, 1, 8}};
+      for (const SDL_Rect& e : edges) SDL_FillRect(dst, &e, v);
+    }
+    cx += kFallbackAdvance;
+  }
+}
+
+}  // namespace
+
+const std::string& font_description() { return fonts().description; }
+
+void install_font_measure() {
+  static FontMeasure measure;
+  fonts();
+  winsys::set_text_measure(&measure);
+}
+
+std::string display_text(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += c == '\t' ? " " : kMiddleDot;
+      ++i;
+      continue;
+    }
+    const size_t n = valid_sequence(utf8, i);
+    if (n == 0) {
+      out += kReplacement;
+      ++i;
+    } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      out += kMiddleDot;  // C1 control characters
+      i += 2;
+    } else {
+      out.append(utf8.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+int text_width(std::string_view utf8, winsys::Font font) {
+  if (utf8.empty()) return 0;
+  Fonts& f = fonts();
+  const int k = index_of(font);
+  if (!f.face[k]) {
+    const std::string shown = display_text(utf8);
+    int count = 0;
+    for (size_t i = 0; i < shown.size();) {
+      const size_t n = valid_sequence(shown, i);
+      i += n ? n : 1;
+      ++count;
+    }
+    return count * kFallbackAdvance;
+  }
+  WidthCache& cache = width_cache[k];
+  const std::string key(utf8);
+  auto it = cache.map.find(key);
+  if (it != cache.map.end()) return it->second;
+  const std::string shown = plain_ascii(utf8) ? key : display_text(utf8);
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(f.face[k], shown.c_str(), &w, &h) != 0) w = 0;
+  if (cache.map.size() >= kMaxWidths) cache.map.clear();
+  cache.map.emplace(key, w);
+  return w;
+}
+
+int line_height(winsys::Font font) { return fonts().height[index_of(font)]; }
+
+void draw_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Color c, winsys::Font font) {
+  if (utf8.empty() || !dst) return;
+  if (!fonts().face[index_of(font)]) {
+    draw_boxes(dst, x, y, utf8, c);
+    return;
+  }
+  SDL_Surface* s = rendered_line(utf8, c, font);
+  if (!s) return;
+  SDL_Rect to{x, y, s->w, s->h};
+  SDL_BlitSurface(s, nullptr, dst, &to);
+}
+
+LineCacheStats line_cache_stats() { return line_cache.stats; }
+
+void clear_line_cache() {
+  for (LineEntry& e : line_cache.order) {
+    if (e.surface) SDL_FreeSurface(e.surface);
+  }
+  line_cache.order.clear();
+  line_cache.map.clear();
+  line_cache.stats = LineCacheStats{};
+}
+
+}  // namespace paint

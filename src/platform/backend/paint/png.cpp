@@ -1,0 +1,83 @@
+// Surfaces, the icon picture and PNG files.
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend/paint/paint.h"
+
+namespace paint {
+
+SDL_Surface* new_surface(int width, int height) {
+  return SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+}
+
+SDL_Surface* icon_surface(const winsys::IconImage& image) {
+  SDL_Surface* s = new_surface(32, 32);
+  if (!s) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  const int stride = s->pitch / 4;
+  for (int row = 0; row < 32; ++row) {
+    for (int col = 0; col < 32; ++col) {
+      const uint8_t index = image.pixels[row * 32 + col];
+      px[row * stride + col] = index < 16 ? (0xFF000000u | (image.palette[index] & 0xFFFFFFu)) : 0u;
+    }
+  }
+  SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+  return s;
+}
+
+bool write_surface_png(SDL_Surface* surface, const std::string& path, std::string* error) {
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!surface) return fail("nothing to write");
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return fail(std::string("cannot convert the picture: ") + SDL_GetError());
+  const int w = argb->w, h = argb->h;
+  std::vector<png_byte> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < w; ++x) {
+      const Uint32 p = row[x];
+      png_byte* o = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      o[0] = (p >> 16) & 0xFF;
+      o[1] = (p >> 8) & 0xFF;
+      o[2] = p & 0xFF;
+      o[3] = (p >> 24) & 0xFF;
+    }
+  }
+  SDL_FreeSurface(argb);
+
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return fail("cannot create " + path + ": " + std::strerror(errno));
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(f);
+    return fail("out of memory writing " + path);
+  }
+  std::vector<png_bytep> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = &rgba[static_cast<size_t>(y) * w * 4];
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return fail("cannot write " + path);
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) return fail("cannot write " + path + ": " + std::strerror(errno));
+  return true;
+}
+
+}  // namespace paint

@@ -1,0 +1,91 @@
+// Painting a whole top-level window, and its PNG.
+#include <algorithm>
+
+#include "platform/backend/paint/paint.h"
+
+namespace paint {
+namespace {
+
+struct Overlay {
+  HWND hwnd;
+  int x, y;  // the window's top-left in the top level's client coordinates
+};
+
+// Paints the visible children of `parent` in creation order, each at its own rectangle, and
+// collects those whose overlay is showing.
+void paint_children(HWND parent, winsys::Canvas& canvas, int ox, int oy, std::vector<Overlay>* overlays) {
+  for (HWND child : winsys::child_windows(parent)) {
+    winsys::WindowInfo info;
+    if (!winsys::window_info(child, &info) || !info.visible) continue;
+    const RECT& r = info.rect;
+    canvas.push(r);
+    if (info.hooks && info.hooks->paint) info.hooks->paint(child, canvas);
+    paint_children(child, canvas, ox + r.left, oy + r.top, overlays);
+    canvas.pop();
+    if (info.hooks && info.hooks->paint_overlay && info.hooks->overlay_active && info.hooks->overlay_active(child)) {
+      overlays->push_back(Overlay{child, ox + r.left, oy + r.top});
+    }
+  }
+}
+
+}  // namespace
+
+SDL_Surface* render_top_level(HWND top, std::string* error) {
+  winsys::WindowInfo info;
+  if (!winsys::window_info(top, &info)) {
+    if (error) *error = "no such window";
+    return nullptr;
+  }
+  const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
+  if (w <= 0 || h <= 0) {
+    if (error) *error = "the window's client area is empty";
+    return nullptr;
+  }
+  SDL_Surface* s = new_surface(w, h);
+  if (!s) {
+    if (error) *error = std::string("cannot make a surface: ") + SDL_GetError();
+    return nullptr;
+  }
+  {
+    SurfaceCanvas canvas(s);
+    winsys::paint_top_level(top, canvas);
+  }
+  return s;
+}
+
+}  // namespace paint
+
+namespace winsys {
+
+void paint_top_level(HWND top, Canvas& canvas) {
+  WindowInfo info;
+  if (!window_info(top, &info)) return;
+  const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
+  const RECT client{0, 0, w, h};
+  canvas.push(client);
+  if (info.hooks && info.hooks->paint) {
+    info.hooks->paint(top, canvas);
+  } else {
+    canvas.fill_rect(client, colors::kWindow);  // the class background, COLOR_WINDOW
+  }
+  std::vector<paint::Overlay> overlays;
+  paint::paint_children(top, canvas, 0, 0, &overlays);
+  // An overlay (a dropped list) may reach past its window, down to the client's edges.
+  for (const paint::Overlay& o : overlays) {
+    canvas.push(RECT{o.x, o.y, std::max(o.x, w), std::max(o.y, h)});
+    WindowInfo child;
+    if (window_info(o.hwnd, &child) && child.hooks && child.hooks->paint_overlay) child.hooks->paint_overlay(o.hwnd, canvas);
+    canvas.pop();
+  }
+  canvas.pop();
+}
+
+bool write_png(HWND top, const std::string& path, std::string* error) {
+  SDL_Surface* s = paint::render_top_level(top, error);
+  if (!s) return false;
+  const bool ok = paint::write_surface_png(s, path, error);
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+}  // namespace winsys

@@ -1,0 +1,564 @@
+// The SDL backend: host windows, input translation, presentation, clipboard and beep.
+#include "platform/backend/sdl/sdl_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/backend/paint/paint.h"
+
+namespace sdl {
+namespace {
+
+constexpr uint64_t kAskHostNs = 4'000'000;     // unfiltered peeks skip the host this long
+constexpr uint64_t kFrameNs = 16'000'000;      // about 60 frames a second
+constexpr int kBeepRate = 44100;
+constexpr int kBeepHz = 880;
+constexpr int kBeepMs = 80;
+
+uint64_t coarse_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t precise_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The UTF-8 bytes of one character, first byte in the low byte.
+uint32_t pack_char(const char* s, size_t n) {
+  uint32_t ch = 0;
+  for (size_t i = 0; i < n && i < 4; ++i) ch |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+  return ch;
+}
+
+size_t char_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Index into SdlBackend::held_ for a modifier key, -1 for any other key.
+int modifier_slot(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: return 0;
+    case SDLK_RSHIFT: return 1;
+    case SDLK_LCTRL: return 2;
+    case SDLK_RCTRL: return 3;
+    case SDLK_LALT: return 4;
+    case SDLK_RALT: return 5;
+    default: return -1;
+  }
+}
+
+int slot_vk(int slot) {
+  static constexpr int vks[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+  return vks[slot / 2];
+}
+
+int scancode_key(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  return 0;
+}
+
+}  // namespace
+
+int virtual_key(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + (key - SDLK_KP_1);  // the numeric pad
+  switch (key) {
+    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    default: return 0;
+  }
+}
+
+SdlBackend::SdlBackend() {
+  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+  SDL_StartTextInput();
+}
+
+SdlBackend::~SdlBackend() {
+  for (auto& [hwnd, host] : hosts_) {
+    if (host.window) SDL_DestroyWindow(host.window);
+  }
+  hosts_.clear();
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (arrow_) SDL_FreeCursor(arrow_);
+  if (cross_) SDL_FreeCursor(cross_);
+}
+
+SdlBackend::Host* SdlBackend::host_of(HWND top) {
+  auto it = hosts_.find(top);
+  return it == hosts_.end() ? nullptr : &it->second;
+}
+
+HWND SdlBackend::window_of(uint32_t sdl_id) const {
+  for (const auto& [hwnd, host] : hosts_) {
+    if (host.window && SDL_GetWindowID(host.window) == sdl_id) return hwnd;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- windows
+
+void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
+  (void)top;
+  // An owned window keeps its place relative to its owner's host window, wherever the user
+  // moved that; a window owned by none starts centred.
+  winsys::WindowInfo owner;
+  Host* oh = info.owner ? host_of(info.owner) : nullptr;
+  if (oh && oh->window && winsys::window_info(info.owner, &owner)) {
+    int ox = 0, oy = 0;
+    SDL_GetWindowPosition(oh->window, &ox, &oy);
+    SDL_SetWindowPosition(host.window, ox + info.rect.left - owner.rect.left, oy + info.rect.top - owner.rect.top);
+  } else {
+    SDL_SetWindowPosition(host.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+void SdlBackend::window_created(HWND top) {
+  winsys::WindowInfo info;
+  if (!winsys::window_info(top, &info) || host_of(top)) return;
+  Host host;
+  host.width = std::max(1, info.rect.right - info.rect.left);
+  host.height = std::max(1, info.rect.bottom - info.rect.top);
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (info.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
+                                 host.height, flags);
+  if (!host.window) return;
+  host.crosshair = info.cursor != 0 && info.cursor == LoadCursor(0, MAKEINTRESOURCE(IDC_CROSS));
+
+  // The class icon; a dialog or box without one shows its owner's.
+  const winsys::IconImage* image = info.icon ? winsys::icon_image(info.icon) : nullptr;
+  winsys::WindowInfo owner;
+  if (!image && info.owner && winsys::window_info(info.owner, &owner) && owner.icon) {
+    image = winsys::icon_image(owner.icon);
+  }
+  if (!image) {
+    for (HWND other : winsys::top_level_windows()) {
+      winsys::WindowInfo o;
+      if (other != top && winsys::window_info(other, &o) && o.icon && (image = winsys::icon_image(o.icon))) break;
+    }
+  }
+  if (image) {
+    if (SDL_Surface* s = paint::icon_surface(*image)) {
+      SDL_SetWindowIcon(host.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  auto& stored = hosts_[top] = host;
+  place(top, stored, info);
+  if (Host* oh = info.owner ? host_of(info.owner) : nullptr) SDL_SetWindowModalFor(stored.window, oh->window);
+}
+
+void SdlBackend::window_shown(HWND top) {
+  winsys::WindowInfo info;
+  Host* host = host_of(top);
+  if (!host || !winsys::window_info(top, &info)) return;
+  if (info.visible && !host->shown) {
+    host->shown = true;
+    host->dirty = true;
+    SDL_ShowWindow(host->window);
+    SDL_RaiseWindow(host->window);
+  } else if (!info.visible && host->shown) {
+    host->shown = false;
+    SDL_HideWindow(host->window);
+  }
+}
+
+void SdlBackend::window_destroyed(HWND top) {
+  auto it = hosts_.find(top);
+  if (it == hosts_.end()) return;
+  winsys::WindowInfo info;
+  HWND owner = winsys::window_info(top, &info) ? info.owner : 0;
+  if (it->second.window) SDL_DestroyWindow(it->second.window);
+  hosts_.erase(it);
+  if (Host* oh = owner ? host_of(owner) : nullptr) {
+    if (oh->shown) SDL_RaiseWindow(oh->window);
+  }
+}
+
+void SdlBackend::window_changed(HWND top) {
+  winsys::WindowInfo info;
+  Host* host = host_of(top);
+  if (!host || !winsys::window_info(top, &info)) return;
+  const char* title = SDL_GetWindowTitle(host->window);
+  if (!title || info.text != title) SDL_SetWindowTitle(host->window, info.text.c_str());
+  const int w = std::max(1, info.rect.right - info.rect.left), h = std::max(1, info.rect.bottom - info.rect.top);
+  if (w != host->width || h != host->height) {
+    host->width = w;
+    host->height = h;
+    SDL_SetWindowSize(host->window, w, h);
+  }
+  host->dirty = true;
+}
+
+void SdlBackend::frame_dirty(HWND top) {
+  if (Host* host = host_of(top)) host->dirty = true;
+}
+
+// ---------------------------------------------------------------- presentation
+
+void SdlBackend::present(HWND top, Host& host) {
+  host.dirty = false;
+  if (!host.shown) return;
+  const uint64_t t0 = precise_ns();
+  SDL_Surface* s = SDL_GetWindowSurface(host.window);
+  if (!s) return;
+  if (s->w != host.width || s->h != host.height) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 192, 192, 192));
+  {
+    paint::SurfaceCanvas canvas(s);
+    winsys::paint_top_level(top, canvas);
+  }
+  SDL_UpdateWindowSurface(host.window);
+  ++frames_;
+  frame_ns_ += precise_ns() - t0;
+}
+
+void SdlBackend::present_all() {
+  // Presenting runs the controls' paint hooks only; a window cannot disappear meanwhile, but
+  // iterate over a copy of the handles all the same.
+  std::vector<HWND> tops;
+  for (auto& [hwnd, host] : hosts_) {
+    if (host.dirty) tops.push_back(hwnd);
+  }
+  for (HWND top : tops) {
+    if (Host* host = host_of(top)) present(top, *host);
+  }
+  last_present_ns_ = coarse_ns();
+}
+
+void SdlBackend::present_due() {
+  if (coarse_ns() - last_present_ns_ >= kFrameNs) present_all();
+}
+
+void SdlBackend::expose_pending() {
+  // The first exposure of a shown window invalidates all of it, so its next WM_PAINT lays it out.
+  std::vector<HWND> tops;
+  for (auto& [hwnd, host] : hosts_) {
+    if (host.shown && !host.exposed) {
+      host.exposed = true;
+      tops.push_back(hwnd);
+    }
+  }
+  for (HWND top : tops) InvalidateRect(top, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------- input
+
+void SdlBackend::poll(bool ask_host) {
+  const uint64_t now = coarse_ns();
+  if (!ask_host && now - last_ask_ns_ < kAskHostNs) return;
+  last_ask_ns_ = now;
+  expose_pending();
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
+  present_due();
+}
+
+void SdlBackend::wait() {
+  bool had_exposure = false;
+  for (auto& [hwnd, host] : hosts_) had_exposure |= host.shown && !host.exposed;
+  if (had_exposure) {
+    expose_pending();  // a paint is pending now: nothing to block for
+    return;
+  }
+  present_all();
+  SDL_Event e;
+  if (SDL_WaitEvent(&e)) {
+    translate(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
+  }
+  last_ask_ns_ = coarse_ns();
+}
+
+void SdlBackend::release_modifiers(HWND top) {
+  for (int slot = 0; slot < 6; slot += 2) {
+    if (held_[slot] || held_[slot + 1]) {
+      winsys::HostEvent up{winsys::HostEvent::KeyUp};
+      up.window = top;
+      up.vk = slot_vk(slot);
+      winsys::host_event(up);
+    }
+    held_[slot] = held_[slot + 1] = false;
+  }
+}
+
+void SdlBackend::key(const SDL_KeyboardEvent& k, bool down) {
+  HWND top = window_of(k.windowID);
+  if (!top) return;
+  const int slot = modifier_slot(k.keysym.sym);
+  if (slot >= 0) {
+    // Left and right keys of a pair are one virtual key: down with the first, up with the last.
+    const int pair = slot & ~1;
+    const bool was = held_[pair] || held_[pair + 1];
+    held_[slot] = down;
+    const bool is = held_[pair] || held_[pair + 1];
+    if (was == is) return;
+    winsys::HostEvent m{down ? winsys::HostEvent::KeyDown : winsys::HostEvent::KeyUp};
+    m.window = top;
+    m.vk = slot_vk(slot);
+    winsys::host_event(m);
+    return;
+  }
+  int vk = virtual_key(k.keysym.sym);
+  if (!vk) vk = scancode_key(k.keysym.scancode);
+  if (down) {
+    // Ctrl and left Alt make commands, never text. Right Alt may be AltGr, which types real
+    // characters; only the key's own plain character is dropped after it.
+    drop_text_ = (k.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+    drop_key_char_ = 0;
+    if (!drop_text_ && (k.keysym.mod & KMOD_RALT) && k.keysym.sym > 0x20 && k.keysym.sym < 0x7F) {
+      drop_key_char_ = static_cast<int>(k.keysym.sym);
+    }
+  } else {
+    drop_text_ = false;
+    drop_key_char_ = 0;
+  }
+  if (!vk) return;
+  winsys::HostEvent ev{down ? winsys::HostEvent::KeyDown : winsys::HostEvent::KeyUp};
+  ev.window = top;
+  ev.vk = vk;
+  winsys::host_event(ev);
+}
+
+void SdlBackend::text(const SDL_TextInputEvent& t) {
+  const bool drop_all = drop_text_;
+  const int key_char = drop_key_char_;
+  drop_text_ = false;
+  drop_key_char_ = 0;
+  if (drop_all) return;
+  const size_t n = std::strlen(t.text);
+  if (key_char && n == 1) {
+    const int c = static_cast<unsigned char>(t.text[0]);
+    const int lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    if (c == key_char || lower == key_char) return;
+  }
+  HWND top = window_of(t.windowID);
+  if (!top) return;
+  for (size_t i = 0; i < n;) {
+    const size_t len = std::min(char_length(static_cast<unsigned char>(t.text[i])), n - i);
+    winsys::HostEvent ev{winsys::HostEvent::Char};
+    ev.window = top;
+    ev.ch = pack_char(t.text + i, len);
+    winsys::host_event(ev);
+    i += len;
+  }
+}
+
+void SdlBackend::translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key(e.key, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_TEXTINPUT:
+      text(e.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      HWND top = window_of(e.button.windowID);
+      if (!top || e.button.which == SDL_TOUCH_MOUSEID) break;
+      winsys::HostEvent ev{e.type == SDL_MOUSEBUTTONDOWN ? winsys::HostEvent::MouseDown : winsys::HostEvent::MouseUp};
+      ev.window = top;
+      ev.x = e.button.x;
+      ev.y = e.button.y;
+      ev.button = e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 1;
+      // SDL counts on through a quick burst (3, 4, 5 ...): every second press is a double click.
+      ev.dblclick = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+      winsys::host_event(ev);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      HWND top = window_of(e.motion.windowID);
+      if (!top) break;
+      winsys::HostEvent ev{winsys::HostEvent::MouseMove};
+      ev.window = top;
+      ev.x = e.motion.x;
+      ev.y = e.motion.y;
+      winsys::host_event(ev);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      HWND top = window_of(e.wheel.windowID);
+      if (!top || e.wheel.y == 0) break;
+      winsys::HostEvent ev{winsys::HostEvent::Wheel};
+      ev.window = top;
+      ev.x = e.wheel.mouseX;
+      ev.y = e.wheel.mouseY;
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      ev.delta = notches * 120;
+      winsys::host_event(ev);
+      break;
+    }
+    case SDL_WINDOWEVENT: {
+      HWND top = window_of(e.window.windowID);
+      Host* host = top ? host_of(top) : nullptr;
+      if (!host) break;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          if (e.window.data1 == host->width && e.window.data2 == host->height) break;
+          host->width = e.window.data1;
+          host->height = e.window.data2;
+          host->dirty = true;
+          winsys::HostEvent ev{winsys::HostEvent::Resize};
+          ev.window = top;
+          ev.x = e.window.data1;
+          ev.y = e.window.data2;
+          winsys::host_event(ev);
+          break;
+        }
+        case SDL_WINDOWEVENT_CLOSE: {
+          winsys::HostEvent ev{winsys::HostEvent::Close};
+          ev.window = top;
+          winsys::host_event(ev);
+          break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+          winsys::HostEvent ev{winsys::HostEvent::Activate};
+          ev.window = top;
+          winsys::host_event(ev);
+          break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          release_modifiers(top);
+          winsys::HostEvent ev{winsys::HostEvent::Deactivate};
+          ev.window = top;
+          winsys::host_event(ev);
+          break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+          host->dirty = true;
+          host->exposed = true;
+          InvalidateRect(top, nullptr, TRUE);
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          SDL_SetCursor(host->crosshair ? cross_ : arrow_);
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- clipboard and beep
+
+void SdlBackend::set_host_clipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+bool SdlBackend::host_clipboard(std::string* text) {
+  if (!SDL_HasClipboardText()) return false;
+  char* t = SDL_GetClipboardText();
+  if (!t) return false;
+  *text = t;
+  SDL_free(t);
+  return true;
+}
+
+void SdlBackend::beep() {
+  if (!audio_tried_) {
+    audio_tried_ = true;
+    const char* wanted = std::getenv("SDL_AUDIODRIVER");
+    if (wanted && std::strstr(wanted, "disk")) return;  // never write a sound file
+    // A machine without sound makes the audio libraries complain on standard error; a beep
+    // that cannot sound stays quiet.
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && devnull >= 0) dup2(devnull, STDERR_FILENO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      const char* driver = SDL_GetCurrentAudioDriver();
+      if (driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0) {
+        SDL_AudioSpec want{};
+        want.freq = kBeepRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio_) SDL_PauseAudioDevice(audio_, 0);
+      }
+    }
+    std::fflush(stderr);
+    if (saved >= 0) {
+      dup2(saved, STDERR_FILENO);
+      close(saved);
+    }
+    if (devnull >= 0) close(devnull);
+  }
+  if (!audio_) return;
+  if (SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(kBeepRate / 20 * 2)) return;  // still sounding
+  constexpr int n = kBeepRate * kBeepMs / 1000;
+  static std::vector<Sint16> tone;
+  if (tone.empty()) {
+    tone.resize(n);
+    const int fade = kBeepRate / 200;  // 5 ms in and out, so it does not click
+    for (int i = 0; i < n; ++i) {
+      double amp = 0.25;
+      if (i < fade) amp *= static_cast<double>(i) / fade;
+      if (n - i < fade) amp *= static_cast<double>(n - i) / fade;
+      tone[i] = static_cast<Sint16>(amp * 32767.0 * std::sin(2.0 * M_PI * kBeepHz * i / kBeepRate));
+    }
+  }
+  SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
+}
+
+}  // namespace sdl

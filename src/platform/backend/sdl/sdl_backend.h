@@ -1,0 +1,80 @@
+// The host side of the real window: every top-level window of ours is an SDL window with a
+// software surface; host events become winsys::HostEvents; frames are presented at most about
+// 60 times a second and never wait for vertical sync.
+//
+// REQUIRES: SDL_Init(SDL_INIT_VIDEO) succeeded before the backend is made, with the hint
+// SDL_HINT_FRAMEBUFFER_ACCELERATION "0" (cheap presentation of the window surface).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/window/winsys.h"
+
+namespace sdl {
+
+class SdlBackend final : public winsys::Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  void poll(bool ask_host) override;
+  void wait() override;
+  void window_created(HWND top) override;
+  void window_shown(HWND top) override;
+  void window_destroyed(HWND top) override;
+  void window_changed(HWND top) override;
+  void frame_dirty(HWND top) override;
+  void set_host_clipboard(const std::string& text) override;
+  bool host_clipboard(std::string* text) override;
+  void beep() override;
+
+  // Draws every dirty window now, whatever the frame rate.
+  void present_all();
+  // Time spent presenting, for the benchmark: frames drawn and nanoseconds in total.
+  uint64_t frames() const { return frames_; }
+  uint64_t frame_ns() const { return frame_ns_; }
+
+ private:
+  struct Host {
+    SDL_Window* window = nullptr;
+    bool dirty = true;
+    bool exposed = false;    // the first exposure has invalidated the window
+    bool shown = false;
+    bool crosshair = false;  // the class cursor is the cross-hair
+    int width = 0, height = 0;
+  };
+  Host* host_of(HWND top);
+  HWND window_of(uint32_t sdl_id) const;
+  void translate(const SDL_Event& e);
+  void key(const SDL_KeyboardEvent& k, bool down);
+  void text(const SDL_TextInputEvent& t);
+  void release_modifiers(HWND top);
+  void present(HWND top, Host& host);
+  void present_due();
+  void expose_pending();
+  void place(HWND top, Host& host, const winsys::WindowInfo& info);
+
+  std::map<HWND, Host> hosts_;
+  uint64_t last_ask_ns_ = 0;
+  uint64_t last_present_ns_ = 0;
+  bool drop_text_ = false;     // the text input after a key-down made with Ctrl or left Alt
+  int drop_key_char_ = 0;      // the key's own character, for a key-down made with right Alt
+  bool held_[6] = {};          // left/right Shift, Ctrl, Alt
+  SDL_Cursor* arrow_ = nullptr;
+  SDL_Cursor* cross_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_tried_ = false;
+  uint64_t frames_ = 0;
+  uint64_t frame_ns_ = 0;
+};
+
+// SDL keycode to virtual key; 0 for a key the window system has no code for.
+int virtual_key(SDL_Keycode key);
+
+}  // namespace sdl

@@ -1,0 +1,231 @@
+// The KERNEL file calls: read-only opens of regular files through DOS paths, on a small table of
+// handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/files/dosfs.h"
+#include "platform/files/dosfs_internal.h"
+
+namespace dosfs::detail {
+namespace {
+
+constexpr int kHandles = 32;
+constexpr HFILE kFirstHandle = 5;  // 0 to 4 were the standard devices
+
+// What OF_REOPEN needs of an earlier OF_READ: the record's path does not hold a long one, so the
+// whole path and the host file it named are kept here, for a few records.
+struct Reopen {
+  const OFSTRUCT* record = nullptr;
+  std::string dos_path;
+  std::string host_path;
+  uint64_t last_use = 0;
+};
+constexpr int kReopens = 8;
+
+struct FileState {
+  int fds[kHandles];
+  Reopen reopens[kReopens];
+  uint64_t clock = 0;
+  FileState() {
+    for (int& fd : fds) fd = -1;
+  }
+};
+FileState& files() {
+  static FileState s;
+  return s;
+}
+
+int* fd_of(HFILE h) {
+  const int i = h - kFirstHandle;
+  if (i < 0 || i >= kHandles || files().fds[i] < 0) return nullptr;
+  return &files().fds[i];
+}
+
+// Error codes as DOS gave them in the open-file record.
+constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpen = 4, kAccessDenied = 5;
+
+// Resolves a DOS path to a regular file's host path.
+uint16_t resolve_file(const std::string& dos_path, std::string* host) {
+  std::string dir, last;
+  split_dos_path(dos_path, &dir, &last);
+  DosDir where;
+  if (!resolve_dir(dir, &where)) return kPathNotFound;
+  for (char& ch : last)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  const Entry* e = where.listing->find(last);
+  if (!e) return kFileNotFound;
+  if (!(e->attr & FA_ARCHIVE) || (e->attr & (FA_DIRECTORY | FA_SYSTEM))) return kAccessDenied;
+  *host = join_host(where.host, e->host);
+  return 0;
+}
+
+// Opens a host file for reading without blocking; only a regular file is kept. Answers a handle
+// or -1, with the DOS error in *error.
+HFILE open_host(const std::string& host, uint16_t* error) {
+  auto& f = files();
+  int slot = -1;
+  for (int i = 0; i < kHandles && slot < 0; ++i)
+    if (f.fds[i] < 0) slot = i;
+  if (slot < 0) {
+    *error = kTooManyOpen;
+    return HFILE_ERROR;
+  }
+  if (fault_open()) {
+    *error = kAccessDenied;
+    return HFILE_ERROR;
+  }
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno == ENOENT ? kFileNotFound : kAccessDenied;
+    return HFILE_ERROR;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *error = kAccessDenied;
+    return HFILE_ERROR;
+  }
+  f.fds[slot] = fd;
+  *error = 0;
+  return HFILE(kFirstHandle + slot);
+}
+
+// Share-mode bits (0x10..0x70) change nothing for a reader; every other bit asks for more than
+// reading.
+bool read_only_mode(unsigned mode) { return (mode & ~0x70u) == 0; }
+
+}  // namespace
+
+void reset_files() {
+  auto& f = files();
+  for (int& fd : f.fds) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  for (auto& r : f.reopens) r = Reopen{};
+}
+
+}  // namespace dosfs::detail
+
+int dosfs::open_file_count() {
+  int n = 0;
+  for (int fd : detail::files().fds) n += fd >= 0 ? 1 : 0;
+  return n;
+}
+
+HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
+  using namespace dosfs::detail;
+  if (record == nullptr) return HFILE_ERROR;
+  auto& f = files();
+  const bool reopen = (mode & OF_REOPEN) != 0;
+  std::string dos_path, host;
+  uint16_t error = 0;
+  if (!read_only_mode(mode & ~OF_REOPEN)) {
+    error = kAccessDenied;
+  } else if (reopen) {
+    // The record names the file; a path too long for it was kept on the side.
+    const size_t held = strnlen(record->szPathName, sizeof record->szPathName);
+    dos_path.assign(record->szPathName, held);
+    if (dos_path.empty() && path) dos_path = path;
+    Reopen* kept = nullptr;
+    for (auto& r : f.reopens)
+      if (r.record == record && r.dos_path.compare(0, held, dos_path) == 0 &&
+          (held == r.dos_path.size() || held == sizeof record->szPathName - 1))
+        kept = &r;
+    if (kept) {
+      kept->last_use = ++f.clock;
+      dos_path = kept->dos_path;
+      host = kept->host_path;
+    } else {
+      error = resolve_file(dos_path, &host);
+    }
+  } else if (path == nullptr) {
+    error = kPathNotFound;
+  } else {
+    dos_path = path;
+    error = resolve_file(dos_path, &host);
+  }
+  HFILE h = HFILE_ERROR;
+  if (error == 0) h = open_host(host, &error);
+  const dosfs::Drive* drive = nullptr;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    const char letter = dos_path[0] >= 'a' ? char(dos_path[0] - 32) : dos_path[0];
+    drive = drive_at(letter - 'A');
+  } else {
+    drive = drive_at(current_drive());
+  }
+  record->cBytes = sizeof(OFSTRUCT);
+  record->fFixedDisk = drive && drive->type == DRIVE_FIXED ? 1 : 0;
+  record->nErrCode = error;
+  std::memset(record->reserved, 0, sizeof record->reserved);
+  if (h == HFILE_ERROR) return h;
+  std::memset(record->szPathName, 0, sizeof record->szPathName);
+  std::memcpy(record->szPathName, dos_path.data(), std::min(dos_path.size(), sizeof record->szPathName - 1));
+  if (!reopen) {
+    Reopen* slot = &f.reopens[0];
+    for (auto& r : f.reopens) {
+      if (r.record == record) {
+        slot = &r;
+        break;
+      }
+      if (r.last_use < slot->last_use) slot = &r;
+    }
+    *slot = Reopen{record, dos_path, host, ++f.clock};
+  }
+  return h;
+}
+
+HFILE _lopen(const char* path, int mode) {
+  using namespace dosfs::detail;
+  if (path == nullptr || mode < 0 || !read_only_mode(unsigned(mode))) return HFILE_ERROR;
+  std::string host;
+  if (resolve_file(path, &host) != 0) return HFILE_ERROR;
+  uint16_t error;
+  return open_host(host, &error);
+}
+
+int _lread(HFILE file, void* buffer, unsigned count) {
+  using namespace dosfs::detail;
+  int* fd = fd_of(file);
+  if (fd == nullptr || (buffer == nullptr && count > 0)) return -1;
+  if (fault_read()) return -1;
+  if (count > unsigned(INT_MAX)) count = unsigned(INT_MAX);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(*fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? int(done) : -1;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int(done);
+}
+
+int64_t _llseek(HFILE file, int64_t offset, int origin) {
+  int* fd = dosfs::detail::fd_of(file);
+  if (fd == nullptr) return -1;
+  int whence;
+  switch (origin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return -1;
+  }
+  const off_t at = ::lseek(*fd, off_t(offset), whence);
+  return at < 0 ? -1 : int64_t(at);
+}
+
+HFILE _lclose(HFILE file) {
+  int* fd = dosfs::detail::fd_of(file);
+  if (fd == nullptr) return HFILE_ERROR;
+  ::close(*fd);
+  *fd = -1;
+  return 0;
+}

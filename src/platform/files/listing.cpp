@@ -1,0 +1,557 @@
+// The listing engine: directories read once into sorted listings with their 8.3 names, the cache
+// that keeps them for one per-drive search, DOS path resolution, and find first / find next in
+// both record forms.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <dirent.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <list>
+
+#include "platform/files/dosfs.h"
+#include "platform/files/dosfs_internal.h"
+#include "platform/files/names.h"
+
+int16_t DOSERROR = 0;
+
+namespace dosfs {
+namespace detail {
+namespace {
+
+// ---------------------------------------------------------------- faults
+struct FaultState {
+  Faults faults;
+  int opens = 0;
+  int reads = 0;
+};
+FaultState& fault_state() {
+  static FaultState s;
+  return s;
+}
+
+// ---------------------------------------------------------------- reading a directory
+struct linux_dirent64 {
+  uint64_t d_ino;
+  int64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+uint64_t g_listing_reads = 0;
+
+uint32_t dos_time_date(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) return 0;
+  const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  return time | date << 16;
+}
+
+struct RawEntry {
+  std::string name;
+  unsigned char type;
+};
+
+// The attribute of one entry, asking the host only where the directory entry's type does not
+// tell: a directory (is it the root of another mount?), a link, or an unknown type.
+void classify(int dir_fd, dev_t dir_dev, const RawEntry& raw, Entry* e) {
+  e->size = 0;
+  e->time_date = 0;
+  const bool hidden = raw.name[0] == '.';
+  uint8_t attr = 0;
+  unsigned char type = raw.type;
+  struct statx sx;
+  const auto look = [&](int flags) {
+    return ::statx(dir_fd, raw.name.c_str(), flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME,
+                   &sx) == 0;
+  };
+  if (type == DT_DIR || type == DT_UNKNOWN) {
+    if (!look(AT_SYMLINK_NOFOLLOW)) {
+      attr = type == DT_DIR ? FA_DIRECTORY : FA_SYSTEM;
+    } else if (S_ISDIR(sx.stx_mode)) {
+      const bool mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                                  ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                                  : false;
+      const bool other_device = makedev(sx.stx_dev_major, sx.stx_dev_minor) != dir_dev;
+      attr = FA_DIRECTORY | ((mount_root || other_device) ? FA_SYSTEM : 0);
+      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+    } else if (S_ISREG(sx.stx_mode)) {
+      attr = FA_ARCHIVE;
+      e->size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
+      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+    } else if (S_ISLNK(sx.stx_mode)) {
+      type = DT_LNK;
+    } else {
+      attr = FA_SYSTEM;
+    }
+  } else if (type == DT_REG) {
+    attr = FA_ARCHIVE;
+  } else if (type != DT_LNK) {
+    attr = FA_SYSTEM;  // FIFO, socket, device
+  }
+  if (type == DT_LNK) {
+    if (!look(0)) {
+      attr = FA_SYSTEM;  // dangling, or a loop
+    } else if (S_ISREG(sx.stx_mode)) {
+      attr = FA_ARCHIVE;
+      e->size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
+      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+    } else if (S_ISDIR(sx.stx_mode)) {
+      attr = FA_DIRECTORY | FA_READONLY;  // listed among directories, never entered
+    } else {
+      attr = FA_SYSTEM;
+    }
+  }
+  if (hidden) attr |= FA_HIDDEN;
+  e->attr = attr;
+}
+
+void set_name(Entry* e, const std::string& name) {
+  std::memset(e->name, 0, sizeof e->name);
+  std::memcpy(e->name, name.data(), std::min<size_t>(name.size(), 12));
+  name_fields(e->name, e->fields);
+}
+
+std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_root) {
+  ++g_listing_reads;
+  auto listing = std::make_shared<Listing>();
+  listing->host_dir = host_dir;
+  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK |
+                                              (drive_root ? 0 : O_NOFOLLOW));
+  if (fd < 0) return listing;
+  struct stat dir_st;
+  if (::fstat(fd, &dir_st) != 0) {
+    ::close(fd);
+    return listing;
+  }
+  std::vector<RawEntry> raw;
+  static thread_local std::vector<char> buffer(256 * 1024);
+  bool failed = false;
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    for (long off = 0; off < n && !failed;) {
+      const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      if (fault_listing_entry(static_cast<int>(raw.size()))) {
+        failed = true;
+        break;
+      }
+      raw.push_back(RawEntry{name, d->d_type});
+    }
+    if (failed) break;
+  }
+  if (failed) {
+    ::close(fd);
+    return listing;
+  }
+  std::sort(raw.begin(), raw.end(), [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  listing->entries.reserve(raw.size() + 2);
+  if (!drive_root) {
+    for (const char* dots : {".", ".."}) {
+      Entry e{};
+      e.host = dots;
+      e.attr = FA_DIRECTORY;
+      set_name(&e, dots);
+      listing->entries.push_back(std::move(e));
+    }
+  }
+  ShortNamer namer;
+  for (auto& r : raw) {
+    Entry e;
+    classify(fd, dir_st.st_dev, r, &e);
+    set_name(&e, namer.name_for(r.name));
+    e.host = std::move(r.name);
+    listing->entries.push_back(std::move(e));
+  }
+  ::close(fd);
+  listing->ok = true;
+  return listing;
+}
+
+// ---------------------------------------------------------------- the cache
+// Listings stay until the next listing_cache_reset(), with one bound: when a listing is asked for,
+// every cached listing that is neither one of its ancestors nor among the few used last is let
+// go. The walk lists only the directory it visits and that directory's ancestors again (to resume
+// a parent after a subdirectory, to open a file), so those always hit, and the cache never holds
+// more than the depth of the tree plus a few.
+constexpr size_t kRecentKept = 8;
+struct CacheItem {
+  std::string key;
+  ListingPtr listing;
+};
+struct Cache {
+  std::list<CacheItem> items;  // most recently used first
+  std::unordered_map<std::string, std::list<CacheItem>::iterator> index;
+};
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+bool is_ancestor(const std::string& ancestor, const std::string& path) {
+  if (ancestor.size() >= path.size()) return false;
+  if (path.compare(0, ancestor.size(), ancestor) != 0) return false;
+  return ancestor.back() == '/' || path[ancestor.size()] == '/';
+}
+
+void trim_cache(const std::string& wanted) {
+  auto& c = cache();
+  size_t position = 0;
+  for (auto it = c.items.begin(); it != c.items.end();) {
+    const std::string& dir = it->listing->host_dir;
+    if (position++ < kRecentKept || is_ancestor(dir, wanted)) {
+      ++it;
+    } else {
+      c.index.erase(it->key);
+      it = c.items.erase(it);
+    }
+  }
+}
+
+}  // namespace
+
+bool fault_listing_entry(int entries_so_far) {
+  const int limit = fault_state().faults.fail_listing_after_entries;
+  return limit >= 0 && entries_so_far >= limit;
+}
+bool fault_open() {
+  auto& f = fault_state();
+  return f.faults.fail_open_number > 0 && ++f.opens == f.faults.fail_open_number;
+}
+bool fault_read() {
+  auto& f = fault_state();
+  return f.faults.fail_read_number > 0 && ++f.reads == f.faults.fail_read_number;
+}
+
+const Entry* Listing::find(std::string_view upper_name) const {
+  if (by_name.empty() && !entries.empty()) {
+    by_name.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i) by_name.emplace(entries[i].name, i);
+  }
+  const auto it = by_name.find(std::string(upper_name));
+  return it == by_name.end() ? nullptr : &entries[it->second];
+}
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+ListingPtr get_listing(const std::string& host_dir, bool drive_root) {
+  auto& c = cache();
+  const std::string key = (drive_root ? "R" : "D") + host_dir;
+  const auto found = c.index.find(key);
+  if (found != c.index.end()) {
+    c.items.splice(c.items.begin(), c.items, found->second);
+    return found->second->listing;
+  }
+  trim_cache(host_dir);
+  ListingPtr listing = read_listing(host_dir, drive_root);
+  c.items.push_front(CacheItem{key, listing});
+  c.index[key] = c.items.begin();
+  return listing;
+}
+
+void split_dos_path(const std::string& path, std::string* dir, std::string* last) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = (path.size() >= 2 && path[1] == ':') ? 1 : std::string::npos;
+  if (cut == std::string::npos) {
+    dir->clear();
+    *last = path;
+  } else {
+    *dir = path.substr(0, cut + 1);
+    *last = path.substr(cut + 1);
+  }
+}
+
+namespace {
+// Directory parts resolved lately ("C:\DOS\UTIL\" -> its listing), so that the walk's many find
+// firsts in one directory resolve it once. Emptied with the listing cache.
+constexpr size_t kResolvedKept = 64;
+std::unordered_map<std::string, DosDir>& resolved() {
+  static std::unordered_map<std::string, DosDir> r;
+  return r;
+}
+bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out);
+}  // namespace
+
+bool resolve_dir(const std::string& dos_dir, DosDir* out) {
+  // Only paths that name their drive are kept: the others depend on the working directory.
+  const bool keep = dos_dir.size() >= 2 && dos_dir[1] == ':';
+  if (keep) {
+    const auto it = resolved().find(dos_dir);
+    if (it != resolved().end()) {
+      *out = it->second;
+      return true;
+    }
+  }
+  if (!resolve_dir_uncached(dos_dir, out)) return false;
+  if (keep) {
+    if (resolved().size() >= kResolvedKept) resolved().clear();
+    resolved().emplace(dos_dir, *out);
+  }
+  return true;
+}
+
+namespace {
+bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
+  std::string rest = dos_dir;
+  int drive;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char letter = rest[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    if (letter < 'A' || letter > 'Z') return false;
+    drive = letter - 'A';
+    rest.erase(0, 2);
+  } else {
+    drive = current_drive();
+  }
+  const Drive* d = drive_at(drive);
+  if (!d) return false;
+  // There is no working directory per drive: a path without its leading backslash starts at the
+  // drive's root too.
+  if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+  struct Level {
+    std::string host;
+    ListingPtr listing;
+  };
+  std::vector<Level> levels;
+  levels.push_back(Level{d->root, get_listing(d->root, true)});
+  size_t start = 0;
+  while (start < rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string component = rest.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) return false;
+    if (component == ".") continue;
+    if (component == "..") {
+      if (levels.size() > 1) levels.pop_back();  // never above the drive's root
+      continue;
+    }
+    for (char& ch : component)
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+    const Listing& here = *levels.back().listing;
+    const Entry* e = here.find(component);
+    // Only real directories are entered: not a link to one (0x11), not another mount (0x04).
+    if (!e || !(e->attr & FA_DIRECTORY) || (e->attr & (FA_SYSTEM | FA_READONLY))) return false;
+    const std::string host = join_host(levels.back().host, e->host);
+    levels.push_back(Level{host, get_listing(host, false)});
+  }
+  out->drive = drive;
+  out->host = levels.back().host;
+  out->listing = levels.back().listing;
+  return true;
+}
+}  // namespace
+
+void clear_listings() {
+  auto& c = cache();
+  c.items.clear();
+  c.index.clear();
+  resolved().clear();
+}
+
+void reset_listings() {
+  clear_listings();
+  fault_state() = FaultState{};
+}
+
+// ---------------------------------------------------------------- find first / find next
+namespace {
+
+// The engine's side of a search; the record holds a slot number, its generation and the position.
+constexpr int kSlots = 32;
+constexpr uint8_t kMarker = 0xC5;
+struct FindSlot {
+  const uint8_t* owner = nullptr;
+  uint32_t generation = 0;
+  uint64_t last_use = 0;
+  ListingPtr listing;
+  char pattern[11];
+  uint16_t mask = 0;
+};
+struct FindState {
+  FindSlot slots[kSlots];
+  uint32_t generation = 0;
+  uint64_t clock = 0;
+  uint8_t* dta = nullptr;
+};
+FindState& finds() {
+  static FindState s;
+  return s;
+}
+
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void release(FindSlot& slot) {
+  slot.owner = nullptr;
+  slot.listing.reset();
+}
+
+// Writes the next entry from `index` on that the mask and pattern let through; false at the end.
+bool next_match(uint8_t* record, int slot_number, uint32_t index) {
+  FindSlot& slot = finds().slots[slot_number];
+  const auto& entries = slot.listing->entries;
+  // DOS lists hidden, system and directory entries only when the mask asks for them; read-only
+  // and archive entries always.
+  const uint8_t refused = uint8_t(~slot.mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
+  for (; index < entries.size(); ++index) {
+    const Entry& e = entries[index];
+    if ((e.attr & refused) != 0) continue;
+    if (!fields_match(slot.pattern, e.fields)) continue;
+    record[0] = kMarker;
+    record[1] = uint8_t(slot_number);
+    put32(record + 2, slot.generation);
+    put32(record + 6, index + 1);
+    std::memset(record + 10, 0, 11);
+    record[DTA_ATTR] = e.attr;
+    put32(record + DTA_TIME, e.time_date);
+    put32(record + DTA_SIZE, e.size);
+    std::memcpy(record + DTA_NAME, e.name, 13);
+    return true;
+  }
+  release(slot);
+  std::memset(record, 0, 21);
+  return false;
+}
+
+// 0 when found, else the DOS error: 2 nothing matches, 3 no such path, 18 no more entries.
+int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
+  auto& f = finds();
+  // A new search on a record replaces its old one; else a free slot, else the one used longest
+  // ago (a search abandoned without reaching its end).
+  int chosen = -1;
+  for (int i = 0; i < kSlots && chosen < 0; ++i)
+    if (f.slots[i].owner == record) chosen = i;
+  for (int i = 0; i < kSlots && chosen < 0; ++i)
+    if (!f.slots[i].listing) chosen = i;
+  if (chosen < 0) {
+    chosen = 0;
+    for (int i = 1; i < kSlots; ++i)
+      if (f.slots[i].last_use < f.slots[chosen].last_use) chosen = i;
+  }
+  FindSlot& slot = f.slots[chosen];
+  release(slot);
+  std::memset(record, 0, 21);
+  if (pattern == nullptr) return 3;
+  std::string dir, name;
+  split_dos_path(pattern, &dir, &name);
+  DosDir where;
+  if (!resolve_dir(dir, &where) || !where.listing->ok) return 3;
+  if (!pattern_fields(name, slot.pattern)) return 2;
+  slot.owner = record;
+  slot.generation = ++f.generation;
+  slot.last_use = ++f.clock;
+  slot.listing = where.listing;
+  slot.mask = attributes;
+  return next_match(record, chosen, 0) ? 0 : 2;
+}
+
+int find_next(uint8_t* record) {
+  auto& f = finds();
+  if (record[0] != kMarker || record[1] >= kSlots) return 18;
+  const int number = record[1];
+  FindSlot& slot = f.slots[number];
+  if (!slot.listing || slot.owner != record || slot.generation != get32(record + 2)) return 18;
+  slot.last_use = ++f.clock;
+  return next_match(record, number, get32(record + 6)) ? 0 : 18;
+}
+
+}  // namespace
+
+void reset_finds() {
+  auto& f = finds();
+  for (auto& s : f.slots) release(s);
+  f.dta = nullptr;
+}
+
+}  // namespace detail
+
+void listing_cache_reset() { detail::clear_listings(); }
+
+uint64_t listing_reads() { return detail::g_listing_reads; }
+
+int find_searches_in_use() {
+  int n = 0;
+  for (const auto& s : detail::finds().slots) n += s.listing ? 1 : 0;
+  return n;
+}
+
+void set_faults(const Faults& faults) {
+  auto& f = detail::fault_state();
+  f = detail::FaultState{};
+  f.faults = faults;
+}
+
+bool resolve_path(const std::string& dos_path, std::string* host_path) {
+  std::string dir, last;
+  detail::split_dos_path(dos_path, &dir, &last);
+  detail::DosDir where;
+  if (!detail::resolve_dir(dir, &where)) return false;
+  if (last.empty() || last == ".") {
+    *host_path = where.host;
+    return true;
+  }
+  if (last == "..") return detail::resolve_dir(dir + "..", &where) && (*host_path = where.host, true);
+  for (char& ch : last)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  const detail::Entry* e = where.listing->find(last);
+  if (!e) return false;
+  *host_path = detail::join_host(where.host, e->host);
+  return true;
+}
+
+void reset() {
+  detail::reset_finds();
+  detail::reset_files();
+  detail::reset_listings();
+  detail::reset_drives();
+  DOSERROR = 0;
+}
+
+}  // namespace dosfs
+
+void dos_set_dta(uint8_t* dta) { dosfs::detail::finds().dta = dta; }
+
+bool dos_find_first(const char* pattern, uint16_t attributes) {
+  uint8_t* dta = dosfs::detail::finds().dta;
+  return dta != nullptr && dosfs::detail::find_first(dta, pattern, attributes) == 0;
+}
+
+bool dos_find_next() {
+  uint8_t* dta = dosfs::detail::finds().dta;
+  return dta != nullptr && dosfs::detail::find_next(dta) == 0;
+}
+
+void FINDFIRST(const char* pattern, uint16_t attributes, TSEARCHREC& record) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&record);
+  dosfs::detail::finds().dta = bytes;
+  DOSERROR = int16_t(dosfs::detail::find_first(bytes, pattern, attributes));
+}
+
+void FINDNEXT(TSEARCHREC& record) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&record);
+  dosfs::detail::finds().dta = bytes;
+  DOSERROR = int16_t(dosfs::detail::find_next(bytes));
+}

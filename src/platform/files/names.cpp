@@ -1,0 +1,254 @@
+// 8.3 names: the alias rule for host names, and the DOS wildcard match.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/files/dosfs.h"
+#include "platform/files/names.h"
+
+namespace dosfs {
+namespace {
+
+bool valid_83_char(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 when the byte there starts none.
+size_t utf8_length(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// One part of an alias: blanks and dots dropped, letters upper-cased, every other character that
+// no 8.3 name may hold (a whole UTF-8 sequence, or one stray byte) becomes "_".
+std::string clean_part(std::string_view part) {
+  std::string out;
+  for (size_t i = 0; i < part.size();) {
+    const unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c == ' ' || c == '.') {
+      ++i;
+    } else if (valid_83_char(c)) {
+      out += upper(char(c));
+      ++i;
+    } else {
+      const size_t n = c >= 0x80 ? utf8_length(part, i) : 0;
+      out += '_';
+      i += n ? n : 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_valid_83(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8) return false;
+  for (char c : base)
+    if (!valid_83_char(static_cast<unsigned char>(c))) return false;
+  if (dot == std::string_view::npos) return true;
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.empty() || ext.size() > 3) return false;
+  for (char c : ext)
+    if (!valid_83_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+size_t NameTable::hash(std::string_view key) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  return size_t(h ^ (h >> 29));
+}
+
+void NameTable::reserve(size_t count) {
+  size_t want = 16;
+  while (want < count * 2) want *= 2;
+  if (want <= slots_.size()) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(want, Slot{});
+  count_ = 0;
+  for (const Slot& s : old) {
+    if (s.length == 0) continue;
+    bool inserted;
+    insert(std::string_view(s.key, s.length), s.value, &inserted);
+  }
+}
+
+void NameTable::grow() { reserve(slots_.empty() ? 8 : slots_.size()); }
+
+uint32_t* NameTable::insert(std::string_view key, uint32_t value, bool* inserted) {
+  if (key.empty() || key.size() > sizeof(Slot::key)) {
+    *inserted = false;
+    return nullptr;
+  }
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.length == 0) {
+      std::memcpy(s.key, key.data(), key.size());
+      s.length = uint8_t(key.size());
+      s.value = value;
+      ++count_;
+      *inserted = true;
+      return &s.value;
+    }
+    if (s.length == key.size() && std::memcmp(s.key, key.data(), key.size()) == 0) {
+      *inserted = false;
+      return &s.value;
+    }
+  }
+}
+
+const uint32_t* NameTable::find(std::string_view key) const {
+  if (slots_.empty() || key.empty() || key.size() > sizeof(Slot::key)) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.length == 0) return nullptr;
+    if (s.length == key.size() && std::memcmp(s.key, key.data(), key.size()) == 0) return &s.value;
+  }
+}
+
+void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
+  std::memset(out, 0, 13);
+  bool inserted = false;
+  if (is_valid_83(host)) {
+    for (size_t i = 0; i < host.size(); ++i) out[i] = upper(host[i]);
+    taken_.insert(std::string_view(out, host.size()), index, &inserted);
+    if (inserted) return;
+  }
+  const size_t dot = host.rfind('.');
+  std::string base = clean_part(host.substr(0, dot));
+  std::string ext = dot == std::string_view::npos ? std::string() : clean_part(host.substr(dot + 1));
+  if (base.empty()) base = "_";
+  if (ext.size() > 3) ext.resize(3);
+  // Names are only ever taken, never given back, so every number below the one found last time
+  // for this base and extension is still taken; the search goes on from there. Only the first 6
+  // characters of the base can appear in an alias, so they and the extension name the family.
+  char family[12];
+  const size_t base6 = std::min<size_t>(base.size(), 6);
+  std::memcpy(family, base.data(), base6);
+  family[base6] = '.';
+  std::memcpy(family + base6 + 1, ext.data(), ext.size());
+  uint32_t* next = next_number_.insert(std::string_view(family, base6 + 1 + ext.size()), 1, &inserted);
+  for (uint32_t n = *next; n <= 9999999; ++n) {
+    char number[9];
+    const int digits = std::snprintf(number, sizeof number, "~%u", n);
+    const size_t keep = std::min<size_t>(base.size(), 8 - size_t(digits));
+    size_t length = 0;
+    std::memcpy(out, base.data(), keep);
+    length += keep;
+    std::memcpy(out + length, number, size_t(digits));
+    length += size_t(digits);
+    if (!ext.empty()) {
+      out[length++] = '.';
+      std::memcpy(out + length, ext.data(), ext.size());
+      length += ext.size();
+    }
+    out[length] = 0;
+    taken_.insert(std::string_view(out, length), index, &inserted);
+    if (inserted) {
+      *next = n + 1;
+      return;
+    }
+  }
+  // ten million entries of one family: not reached on a real disk; the last candidate stands
+}
+
+std::string ShortNamer::name_for(std::string_view host) {
+  char out[13];
+  name_for(host, 0, out);
+  return out;
+}
+
+std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
+  ShortNamer namer;
+  std::vector<std::string> out;
+  out.reserve(host_names.size());
+  for (const auto& h : host_names) out.push_back(namer.name_for(h));
+  return out;
+}
+
+bool pattern_fields(const std::string& name_pattern, char fields[11]) {
+  if (name_pattern.empty() || name_pattern[0] == ' ') return false;
+  std::string p;
+  int dots = 0;
+  for (char ch : name_pattern) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ') continue;
+    if (c < 0x20 || c >= 0x7F || std::strchr("\",:;<=>[]|/\\", c) != nullptr) return false;
+    if (c == '.') ++dots;
+    p += upper(ch);
+  }
+  if (p.empty() || dots > 1) return false;
+  std::memset(fields, ' ', 11);
+  const size_t dot = p.find('.');
+  const auto fill = [&](std::string_view part, char* field, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::memset(field + i, '?', width - i);
+        return;
+      }
+      field[i] = part[i];
+    }
+  };
+  fill(std::string_view(p).substr(0, dot), fields, 8);
+  if (dot != std::string::npos) fill(std::string_view(p).substr(dot + 1), fields + 8, 3);
+  return true;
+}
+
+void name_fields(std::string_view short_name, uint8_t fields[11]) {
+  std::memset(fields, ' ', 11);
+  // "." and ".." are names of their own, not a base and an extension.
+  size_t dot = short_name.find('.');
+  if (short_name == "." || short_name == "..") dot = std::string_view::npos;
+  const std::string_view base = short_name.substr(0, dot);
+  for (size_t i = 0; i < base.size() && i < 8; ++i) fields[i] = static_cast<uint8_t>(base[i]);
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = short_name.substr(dot + 1);
+    for (size_t i = 0; i < ext.size() && i < 3; ++i) fields[8 + i] = static_cast<uint8_t>(ext[i]);
+  }
+}
+
+bool fields_match(const char pattern[11], const uint8_t name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && static_cast<uint8_t>(pattern[i]) != name[i]) return false;
+  return true;
+}
+
+bool wildcard_match(const std::string& name_pattern, const std::string& short_name) {
+  char pattern[11];
+  if (!pattern_fields(name_pattern, pattern)) return false;
+  uint8_t name[11];
+  name_fields(short_name, name);
+  return fields_match(pattern, name);
+}
+
+}  // namespace dosfs

@@ -1,0 +1,116 @@
+// What the five built-in control classes share: per-window state, notifications, UTF-8 steps,
+// mouse coordinates, classic bevels and the scroll bars of the list boxes. Only the files of
+// this folder include it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/window/winsys.h"
+
+namespace controls {
+
+// ---------------------------------------------------------------- state
+// The control's state lives in the window's data; it is made on the first message that needs it.
+// nullptr for an invalid handle.
+template <typename State>
+State* state_of(HWND hwnd) {
+  if (!IsWindow(hwnd)) return nullptr;
+  void* data = winsys::window_data(hwnd);
+  if (!data) {
+    State* fresh = new State();
+    winsys::set_window_data(hwnd, fresh, [](void* p) { delete static_cast<State*>(p); });
+    if (winsys::window_data(hwnd) != fresh) return nullptr;  // the core refused it (and freed it)
+    fresh->init(hwnd);
+    return fresh;
+  }
+  return static_cast<State*>(data);
+}
+
+// WM_COMMAND(id, MAKELONG(hwnd, code)) to the parent. Anything may happen inside: the caller
+// re-reads its state (and checks IsWindow) afterwards.
+void notify(HWND hwnd, WORD code);
+
+// Mouse point of a WM_*BUTTON* / WM_MOUSEMOVE / WM_NC* message (signed 16-bit words).
+inline POINT point_of(LPARAM lParam) {
+  return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+}
+inline bool in_rect(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+bool shift_down();
+bool ctrl_down();
+
+struct Geometry {
+  int width = 0, height = 0;
+};
+Geometry geometry(HWND hwnd);  // the window's size
+
+// The colour the control fills its background with: the face of a dialog or message box, the
+// window colour elsewhere.
+winsys::Color background_of(HWND hwnd);
+
+// ---------------------------------------------------------------- UTF-8
+// Length of the character starting at s[i] (1 for a byte that starts no valid sequence).
+size_t utf8_char_len(std::string_view s, size_t i);
+size_t utf8_next(std::string_view s, size_t i);  // start of the next character (<= size)
+size_t utf8_prev(std::string_view s, size_t i);  // start of the character before i (>= 0)
+// The longest prefix of at most `limit` bytes that does not split a character.
+size_t utf8_prefix(std::string_view s, size_t limit);
+// The bytes of a WM_CHAR wParam (first byte lowest), or empty for no character.
+std::string char_bytes(WPARAM wParam);
+
+// Copies at most size - 1 bytes without splitting a character, adds a zero byte and answers the
+// number copied (WM_GETTEXT). Nothing for a null buffer or a size of 0.
+LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer);
+
+// ---------------------------------------------------------------- drawing
+void draw_raised(winsys::Canvas& c, const RECT& r);  // a 2-pixel bevel inside r
+void draw_sunken(winsys::Canvas& c, const RECT& r);
+// A small down-pointing arrow centred in r (the drop button, the scroll bar's down arrow)...
+enum class Arrow { Up, Down, Left, Right };
+void draw_arrow(winsys::Canvas& c, const RECT& r, Arrow dir, winsys::Color color);
+
+// ---------------------------------------------------------------- scroll bars
+constexpr int kScrollBarSize = 16;
+constexpr int kMinThumb = 8;
+
+// One scroll bar's numbers: positions 0..max, `page` of them visible at once.
+struct ScrollInfo {
+  int pos = 0;
+  int max = 0;   // largest position (0: nothing to scroll)
+  int page = 1;  // positions visible at once (>= 1)
+};
+enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+
+// Geometry of a scroll bar occupying `bar` (vertical when taller than wide).
+struct ScrollLayout {
+  RECT bar{};
+  bool vertical = true;
+  RECT arrow1{}, arrow2{}, track{}, thumb{};
+  bool has_thumb = false;
+};
+ScrollLayout scroll_layout(const RECT& bar, bool vertical, const ScrollInfo& info);
+ScrollPart scroll_part_at(const ScrollLayout& l, POINT p);
+// The position that puts the thumb's leading edge at `edge` (track coordinates along the bar).
+int scroll_pos_for_thumb(const ScrollLayout& l, const ScrollInfo& info, int edge);
+void draw_scroll_bar(winsys::Canvas& c, const ScrollLayout& l, ScrollPart pressed, bool enabled);
+
+// Drag state of a scroll bar being worked with the mouse (captured).
+struct ScrollDrag {
+  bool active = false;
+  bool vertical = true;
+  ScrollPart part = ScrollPart::None;
+  int grab = 0;  // pointer offset from the thumb's leading edge
+  bool inside = true;  // the pointer is over the pressed part (drawn pressed)
+};
+
+// ---------------------------------------------------------------- the classes
+void register_button();
+void register_edit();
+void register_static();
+void register_combobox();
+void register_listbox();
+
+}  // namespace controls

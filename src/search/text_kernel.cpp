@@ -1,0 +1,183 @@
+// The scan kernels of the text searches (see textkernel.h).
+#include "search/textkernel.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr auto make_fold() {
+  struct Table {
+    uint8_t t[256];
+  } table{};
+  for (int b = 0; b < 256; ++b) table.t[b] = static_cast<uint8_t>(b >= 'a' && b <= 'z' ? b - 32 : b);
+  return table;
+}
+constexpr auto FOLD_TABLE = make_fold();
+
+constexpr int32_t SCORE_START = 32768;
+constexpr int32_t MISSING = -3;      // a query character other than the space that is not found
+constexpr int32_t FOUND_GAIN = 5;    // found (+2) instead of missing (-3)
+constexpr int32_t SPACE_GAIN = 2;    // a space found (+2) instead of missing (0)
+constexpr uint8_t USED = 255;        // the mark of a used window byte
+
+bool is_letter(uint8_t b) { return b >= 'A' && b <= 'Z'; }
+
+// The probe for a folded query byte: a letter matches its two cases, anything else itself.
+void probe_for(uint8_t b, uint8_t& or_mask, uint8_t& is) {
+  if (is_letter(b)) {
+    or_mask = 0x20;
+    is = static_cast<uint8_t>(b | 0x20);
+  } else {
+    or_mask = 0;
+    is = b;
+  }
+}
+
+bool window_equals(const ExactQuery& q, const uint8_t* at) {
+  for (int32_t i = 0; i < q.length; ++i) {
+    if (TEXT_FOLD[at[i]] != q.text[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const uint8_t TEXT_FOLD[256] = {
+#define ROW(n) FOLD_TABLE.t[n], FOLD_TABLE.t[n + 1], FOLD_TABLE.t[n + 2], FOLD_TABLE.t[n + 3], \
+               FOLD_TABLE.t[n + 4], FOLD_TABLE.t[n + 5], FOLD_TABLE.t[n + 6], FOLD_TABLE.t[n + 7]
+    ROW(0),   ROW(8),   ROW(16),  ROW(24),  ROW(32),  ROW(40),  ROW(48),  ROW(56),
+    ROW(64),  ROW(72),  ROW(80),  ROW(88),  ROW(96),  ROW(104), ROW(112), ROW(120),
+    ROW(128), ROW(136), ROW(144), ROW(152), ROW(160), ROW(168), ROW(176), ROW(184),
+    ROW(192), ROW(200), ROW(208), ROW(216), ROW(224), ROW(232), ROW(240), ROW(248),
+#undef ROW
+};
+
+// ---------------------------------------------------------------- exact
+
+void prepare_exact_query(ExactQuery& q, const char* query) {
+  q.length = static_cast<int32_t>(strnlen(query, sizeof q.text - 1));
+  std::memset(q.text, 0, sizeof q.text);
+  std::memcpy(q.text, query, q.length);
+  if (q.length > 0) {
+    probe_for(q.text[0], q.first_or, q.first_is);
+    probe_for(q.text[q.length - 1], q.last_or, q.last_is);
+  }
+}
+
+int32_t next_exact_match(const ExactQuery& q, const uint8_t* chunk, int32_t from, int32_t to) {
+  if (from > to) return -1;
+  if (q.length == 0) return from;  // the empty query equals the empty window everywhere
+  const int32_t tail = q.length - 1;
+  int32_t j = from;
+#if defined(__SSE2__)
+  const __m128i first_or = _mm_set1_epi8(static_cast<char>(q.first_or));
+  const __m128i first_is = _mm_set1_epi8(static_cast<char>(q.first_is));
+  const __m128i last_or = _mm_set1_epi8(static_cast<char>(q.last_or));
+  const __m128i last_is = _mm_set1_epi8(static_cast<char>(q.last_is));
+  // 16 positions at a time while their windows lie within the readable range
+  for (; j + 15 <= to; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + j + tail));
+    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, first_or), first_is),
+                                      _mm_cmpeq_epi8(_mm_or_si128(b, last_or), last_is));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask != 0) {
+      const int32_t at = j + __builtin_ctz(mask);
+      if (window_equals(q, chunk + at)) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; j <= to; ++j) {
+    if ((chunk[j] | q.first_or) == q.first_is && (chunk[j + tail] | q.last_or) == q.last_is &&
+        window_equals(q, chunk + j)) {
+      return j;
+    }
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- best match
+
+void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
+  q.length = length;
+  std::memset(q.text, 0, sizeof q.text);
+  std::memcpy(q.text, query, length);
+  std::memset(q.count, 0, sizeof q.count);
+  std::memset(q.pair_filter, 0, sizeof q.pair_filter);
+  std::memset(q.pair_count, 0, sizeof q.pair_count);
+  q.pairs = 0;
+  q.always_gain = q.always_matched = q.always_paired = 0;
+  q.base = SCORE_START - 2 * length;
+  for (int v = 0; v < 256; ++v) q.gain[v] = v == ' ' ? SPACE_GAIN : FOUND_GAIN;
+  for (int32_t p = 0; p < length; ++p) {
+    const uint8_t c = query[p];
+    if (c != ' ') q.base += MISSING;
+    if (c == USED) {
+      q.always_gain += FOUND_GAIN;
+      ++q.always_matched;
+    } else {
+      ++q.count[c];
+    }
+    if (p == 0) continue;
+    const uint8_t a = query[p - 1];
+    if (a == USED || c == USED) {
+      ++q.always_paired;
+      continue;
+    }
+    const unsigned pair = static_cast<unsigned>(a) << 8 | c;
+    if (!textkernel_detail::pair_wanted(q, pair)) {
+      q.pair_filter[pair >> 6] |= uint64_t{1} << (pair & 63);
+      q.pair_index[pair] = static_cast<int16_t>(q.pairs++);
+    }
+    ++q.pair_count[q.pair_index[pair]];
+  }
+}
+
+namespace textkernel_detail {
+
+void sliding_start(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s) {
+  std::memset(s.count, 0, sizeof s.count);
+  std::memset(s.pair_count, 0, sizeof s.pair_count);
+  s.gained = q.always_gain;
+  s.matched = q.always_matched;
+  s.paired = q.always_paired;
+  const int32_t L = q.length;
+  for (int32_t i = 0; i < L; ++i) {
+    const uint8_t b = TEXT_FOLD[chunk[position + i]];
+    if (s.count[b]++ < q.count[b]) {
+      s.gained += q.gain[b];
+      ++s.matched;
+    }
+    if (i == 0) continue;
+    const unsigned pair = static_cast<unsigned>(TEXT_FOLD[chunk[position + i - 1]]) << 8 | b;
+    if (pair_wanted(q, pair)) {
+      const int k = q.pair_index[pair];
+      if (s.pair_count[k]++ < q.pair_count[k]) ++s.paired;
+    }
+  }
+}
+
+int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit) {
+  int32_t n = 0;
+  for (int32_t p = 0; p < q.length && n < limit; ++p) {
+    const uint8_t c = q.text[p];
+    n += c == USED || TEXT_FOLD[chunk[position + p]] == c;
+  }
+  return n;
+}
+
+}  // namespace textkernel_detail
+
+int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position) {
+  using namespace textkernel_detail;
+  Sliding s;
+  sliding_start(q, chunk, position, s);
+  const int32_t paired = s.paired + (TEXT_FOLD[chunk[position]] == q.text[0]);
+  const int32_t next = paired < s.matched ? paired : s.matched;
+  return q.base + s.gained + in_place_count(q, chunk, position, s.matched) + 3 * next;
+}

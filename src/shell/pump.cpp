@@ -1,0 +1,19 @@
+// One step of message handling during long work.
+#include "shell/state.h"
+
+void PUMPONEMESSAGE(bool drop_list_clicks) {
+  MSG message;
+  // The quit request ends the program at once: the long work is left as it stands.
+  if (PeekMessage(&message, 0, 0, 0, PM_NOREMOVE) && message.message == WM_QUIT) {
+    throw ProgramEnd{static_cast<int>(message.wParam)};
+  }
+  if (!PeekMessage(&message, 0, 0, 0, PM_REMOVE)) return;
+  if (TranslateAccelerator(WINDOW, HACCEL_, &message)) return;
+  if (drop_list_clicks && message.hwnd == FOUNDWND &&
+      (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK)) {
+    return;
+  }
+  TranslateMessage(&message);
+  DispatchMessage(&message);
+  UpdateWindow(WINDOW);
+}

@@ -1,0 +1,95 @@
+// Small helpers for the file system's tests: a fresh temporary tree mapped as drive C:, and the
+// listings that find first / find next give in both record forms.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files/dosfs.h"
+
+namespace files_test {
+
+class TempTree {
+ public:
+  TempTree() {
+    char templ[] = "/tmp/corvane-files-XXXXXX";
+    const char* made = ::mkdtemp(templ);
+    if (made) root_ = made;
+  }
+  ~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
+  void mkdirp(const std::string& rel) const { std::filesystem::create_directories(path(rel)); }
+  void wfile(const std::string& rel, const std::string& text = "x") const {
+    std::ofstream(path(rel), std::ios::binary) << text;
+  }
+  // Maps this tree as drive C: (and only it).
+  void map_as_c() const {
+    dosfs::reset();
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, root_}});
+    dosfs::set_working_directory(root_);
+  }
+
+ private:
+  std::string root_;
+};
+
+struct Found {
+  std::string name;
+  int attr;
+  bool operator==(const Found& o) const { return name == o.name && attr == o.attr; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Found& f) {
+  return os << f.name << "/0x" << std::hex << f.attr << std::dec;
+}
+
+// Everything find first / find next lists for a pattern, through the DTA calls.
+inline std::vector<Found> list_dta(const std::string& pattern, uint16_t mask) {
+  std::vector<Found> out;
+  uint8_t dta[128] = {};
+  dos_set_dta(dta);
+  for (bool ok = dos_find_first(pattern.c_str(), mask); ok; ok = dos_find_next())
+    out.push_back(Found{reinterpret_cast<const char*>(dta + DTA_NAME), dta[DTA_ATTR]});
+  return out;
+}
+
+// The same through the run time's record and DOSERROR.
+inline std::vector<Found> list_rec(const std::string& pattern, uint16_t mask, int* first_error = nullptr) {
+  std::vector<Found> out;
+  TSEARCHREC rec{};
+  FINDFIRST(pattern.c_str(), mask, rec);
+  if (first_error) *first_error = DOSERROR;
+  while (DOSERROR == 0) {
+    out.push_back(Found{rec.NAME, rec.ATTR});
+    FINDNEXT(rec);
+  }
+  return out;
+}
+
+inline std::vector<std::string> names(const std::vector<Found>& found) {
+  std::vector<std::string> out;
+  for (const auto& f : found) out.push_back(f.name);
+  return out;
+}
+
+// Descriptors this process holds open.
+inline int open_descriptors() {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace files_test

@@ -1,0 +1,271 @@
+// The directory walk over small trees: what it visits, in which order, and how it climbs back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files/dosfs.h"
+#include "search/walk.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Tree {
+  std::string root;
+  Tree() {
+    char templ[] = "/tmp/cv-walk-XXXXXX";
+    root = mkdtemp(templ);
+  }
+  ~Tree() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  void dir(const std::string& path) { fs::create_directories(root + "/" + path); }
+  void file(const std::string& path) {
+    fs::create_directories(fs::path(root + "/" + path).parent_path());
+    std::ofstream(root + "/" + path) << "x";
+  }
+};
+
+char dirsearch[260];
+std::vector<std::string> LOG;
+uint64_t READS = 0;  // directories read from the disk by the last walk
+void (*ON_VISIT)(const std::string&) = nullptr;
+
+PhaseEnd record_files() {
+  LOG.push_back(std::string("visit ") + DIRSEARCH_STRING);
+  if (ON_VISIT) ON_VISIT(DIRSEARCH_STRING);
+  return PhaseEnd::Done;
+}
+void record_phase_end() { LOG.push_back("phase end"); }
+void record_end() { LOG.push_back("end"); }
+void record_stop() { LOG.push_back("stop"); }
+void record_move() { LOG.push_back(std::string("move ") + DIRSEARCH_STRING); }
+
+// Walks drive C over `tree` and answers the visits (and, with `moves`, every move and end).
+std::vector<std::string> walk(const Tree& tree, bool text_walk, bool keep_positions, bool moves = false) {
+  reset_program();
+  DIRSEARCH_STRING = dirsearch;
+  dosfs::reset();
+  dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root}});
+  SEARCHDRIVE = 'C';
+  set_walk_keeps_positions(keep_positions);
+  LOG.clear();
+  WalkHooks hooks;
+  hooks.text_walk = text_walk;
+  hooks.files_phase = record_files;
+  hooks.end_actions = record_end;
+  hooks.stop_actions = record_stop;
+  if (moves) {
+    hooks.after_move = record_move;
+    hooks.files_phase_end = record_phase_end;
+  }
+  const uint64_t before = dosfs::listing_reads();
+  WALKDRIVE(hooks);
+  READS = dosfs::listing_reads() - before;
+  ON_VISIT = nullptr;
+  std::vector<std::string> visits;
+  for (const std::string& line : LOG) {
+    if (moves || line.rfind("visit ", 0) == 0) visits.push_back(moves ? line : line.substr(6));
+  }
+  if (!moves && (LOG.empty() || LOG.back() != "end")) visits.push_back("(no end: " + (LOG.empty() ? "" : LOG.back()) + ")");
+  return visits;
+}
+
+using Visits = std::vector<std::string>;
+
+// Every case runs through both walks and both ways of resuming a parent's listing.
+void expect_visits(const Tree& tree, const Visits& expected, const char* name) {
+  for (bool text_walk : {false, true}) {
+    for (bool keep : {false, true}) {
+      EXPECT_EQ(walk(tree, text_walk, keep), expected)
+          << name << (text_walk ? " (text walk" : " (name walk") << (keep ? ", kept positions)" : ", plain)");
+    }
+  }
+}
+
+TEST(Walk, PreOrderDepthFirst) {
+  Tree t;
+  t.file("ROOT.TXT");
+  t.dir("A/X");
+  t.file("A/X/F.TXT");
+  t.dir("B");
+  expect_visits(t, {"C:\\*.*", "C:\\A\\*.*", "C:\\A\\X\\*.*", "C:\\B\\*.*"}, "A with X, then B");
+}
+
+TEST(Walk, RootWithoutSubdirectories) {
+  Tree t;
+  t.file("ONLY.TXT");
+  expect_visits(t, {"C:\\*.*"}, "one visit");
+}
+
+TEST(Walk, ClimbsBackAndGoesOnWithTheNextSibling) {
+  Tree t;
+  t.dir("DOS/UTIL/DEEP");
+  t.dir("DOS/ZIP");
+  t.dir("WINDOWS/SYSTEM");
+  t.file("DOS/COMMAND.COM");
+  expect_visits(t,
+                {"C:\\*.*", "C:\\DOS\\*.*", "C:\\DOS\\UTIL\\*.*", "C:\\DOS\\UTIL\\DEEP\\*.*", "C:\\DOS\\ZIP\\*.*",
+                 "C:\\WINDOWS\\*.*", "C:\\WINDOWS\\SYSTEM\\*.*"},
+                "DOS subtree then WINDOWS");
+}
+
+TEST(Walk, DotEntriesHiddenDirectoriesAndLinksAreNotEntered) {
+  Tree t;
+  t.dir("A/IN");
+  t.dir(".HIDDEN/SUB");
+  t.dir("B");
+  fs::create_directory_symlink(t.root + "/A", t.root + "/LINK");  // attribute 0x11
+  fs::create_directory_symlink(t.root + "/B", t.root + "/A/BACK");
+  expect_visits(t, {"C:\\*.*", "C:\\A\\*.*", "C:\\A\\IN\\*.*", "C:\\B\\*.*"}, "no ., .., hidden or link");
+}
+
+TEST(Walk, WholeEightThreeNamesAreEnteredAndToldApart) {
+  Tree t;
+  t.dir("A.B/IN");
+  t.dir("PROJECTS.NEW/N1");
+  t.dir("PROJECTS.OLD/O1");
+  t.dir("PROJECTS.OLD/O2");
+  t.dir("Z");
+  expect_visits(t,
+                {"C:\\*.*", "C:\\A.B\\*.*", "C:\\A.B\\IN\\*.*", "C:\\PROJECTS.NEW\\*.*", "C:\\PROJECTS.NEW\\N1\\*.*",
+                 "C:\\PROJECTS.OLD\\*.*", "C:\\PROJECTS.OLD\\O1\\*.*", "C:\\PROJECTS.OLD\\O2\\*.*", "C:\\Z\\*.*"},
+                "A.B, PROJECTS.NEW and PROJECTS.OLD each once");
+}
+
+TEST(Walk, SubdirectoryPastTwoHundredFortyCharactersIsSkipped) {
+  Tree t;
+  // 25 levels of eight-character names: the pattern of the 25th is 3 + 25 * 9 + 3 = 231 long
+  std::string chain;
+  std::string dos = "C:\\";
+  for (int k = 0; k < 25; ++k) {
+    char name[9];
+    std::snprintf(name, sizeof name, "LEVEL%03d", k);
+    chain += std::string(name) + "/";
+    dos += std::string(name) + "\\";
+  }
+  t.dir(chain + "AAAAAAAA.AAA/INSIDE");  // 228 + 12 + 4 = 244: skipped, as the first subdirectory
+  t.dir(chain + "ABCDEFGH/INSIDE");      // 240: entered; its INSIDE would be 247: skipped
+  t.dir(chain + "ABCDEFGH.IJ");          // 243: skipped, as a next sibling
+  t.dir(chain + "B");                    // 233: entered
+  Visits expected = {"C:\\*.*"};
+  std::string level = "C:\\";
+  for (int k = 0; k < 25; ++k) {
+    char name[9];
+    std::snprintf(name, sizeof name, "LEVEL%03d", k);
+    level += std::string(name) + "\\";
+    expected.push_back(level + "*.*");
+  }
+  expected.push_back(dos + "ABCDEFGH\\*.*");
+  expected.push_back(dos + "B\\*.*");
+  ASSERT_EQ(expected[expected.size() - 2].size(), 240u);
+  expect_visits(t, expected, "deep chain");
+}
+
+// After the visit of C:\A\X\*.*, X is renamed and the listings are read again: the climb no
+// longer finds X in A and ends A's listing; the walk goes on with B.
+TEST(Walk, VanishedDirectoryEndsTheResumption) {
+  static Tree* tree;
+  Tree t;
+  tree = &t;
+  t.dir("A/X");
+  t.dir("A/Y");
+  t.dir("B");
+  ON_VISIT = [](const std::string& pattern) {
+    if (pattern == "C:\\A\\X\\*.*") {
+      fs::rename(tree->root + "/A/X", tree->root + "/A/W");
+      dosfs::listing_cache_reset();
+    }
+  };
+  EXPECT_EQ(walk(t, false, false), (Visits{"C:\\*.*", "C:\\A\\*.*", "C:\\A\\X\\*.*", "C:\\B\\*.*"}));
+}
+
+TEST(Walk, MovesAndPhaseEnds) {
+  Tree t;
+  t.dir("A/X");
+  const Visits expected = {"visit C:\\*.*",       "phase end", "move C:\\A\\*.*", "visit C:\\A\\*.*",
+                           "phase end",           "move C:\\A\\X\\*.*", "visit C:\\A\\X\\*.*", "phase end",
+                           "move C:\\A\\*.*",     "move C:\\*.*", "end"};
+  EXPECT_EQ(walk(t, false, true, true), expected);
+  EXPECT_EQ(walk(t, true, false, true), expected);
+  EXPECT_EQ(DIR_LEV, 0);
+  EXPECT_STREQ(DIRSEARCH_STRING, "C:\\*.*");
+}
+
+TEST(Walk, StopIsSeenAtTheTopOfTheNextVisit) {
+  Tree t;
+  t.dir("A/X");
+  t.dir("B");
+  ON_VISIT = [](const std::string& pattern) {
+    if (pattern == "C:\\A\\*.*") ABORT = true;
+  };
+  walk(t, false, true);
+  EXPECT_EQ(LOG, (Visits{"visit C:\\*.*", "visit C:\\A\\*.*", "stop"}));
+}
+
+TEST(Walk, SkipLeavesTheFilesOfTheNextTextVisitOnly) {
+  Tree t;
+  t.dir("A/X");
+  ON_VISIT = [](const std::string& pattern) {
+    if (pattern == "C:\\*.*") SKIP = true;
+  };
+  walk(t, true, true, true);
+  EXPECT_EQ(LOG, (Visits{"visit C:\\*.*", "phase end", "move C:\\A\\*.*", "phase end", "move C:\\A\\X\\*.*",
+                         "visit C:\\A\\X\\*.*", "phase end", "move C:\\A\\*.*", "move C:\\*.*", "end"}));
+  EXPECT_FALSE(SKIP);
+  // the name walk never looks at SKIP
+  ON_VISIT = [](const std::string& pattern) {
+    if (pattern == "C:\\*.*") SKIP = true;
+  };
+  EXPECT_EQ(walk(t, false, true), (Visits{"C:\\*.*", "C:\\A\\*.*", "C:\\A\\X\\*.*"}));
+  EXPECT_TRUE(SKIP);
+}
+
+TEST(Walk, MissingDriveRootListsNothing) {
+  Tree t;
+  t.dir("A");
+  reset_program();
+  DIRSEARCH_STRING = dirsearch;
+  dosfs::reset();
+  dosfs::set_drive_map({{'C', DRIVE_FIXED, t.root}});
+  SEARCHDRIVE = 'Q';  // no such drive: find first fails, the walk climbs at depth 0
+  LOG.clear();
+  WalkHooks hooks;
+  hooks.files_phase = record_files;
+  hooks.end_actions = record_end;
+  WALKDRIVE(hooks);
+  EXPECT_EQ(LOG, (Visits{"visit Q:\\*.*", "end"}));
+}
+
+TEST(Walk, WideDirectoryIsReadOnceAndWalkedInOrder) {
+  Tree t;
+  Visits expected = {"C:\\*.*"};
+  for (int k = 0; k < 300; ++k) {
+    char name[9];
+    std::snprintf(name, sizeof name, "D%04d", k);
+    t.dir(std::string("WIDE/") + name);
+  }
+  expected.push_back("C:\\WIDE\\*.*");
+  for (int k = 0; k < 300; ++k) {
+    char name[9];
+    std::snprintf(name, sizeof name, "D%04d", k);
+    expected.push_back(std::string("C:\\WIDE\\") + name + "\\*.*");
+  }
+  for (bool keep : {false, true}) {
+    EXPECT_EQ(walk(t, false, keep), expected) << (keep ? "kept positions" : "plain");
+    EXPECT_EQ(READS, 302u) << "each directory read from the disk once";
+  }
+}
+
+}  // namespace
