@@ -9,5 +9,10 @@ if [ ! -d "$tree" ]; then
   echo "generating $tree (about a minute) ..." >&2
   bash "$here/../../shared/bench/gen_corpus.sh" "$tree" 200000 20000 1 >&2
 fi
-cmake --build "$build" --target bench_listing >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake --build "$build" --target bench_listing >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 "$build/bench/bench_listing" "$tree" | cat

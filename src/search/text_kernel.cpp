@@ -107,60 +107,60 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
   q.length = length;
   std::memset(q.text, 0, sizeof q.text);
   std::memcpy(q.text, query, length);
-  std::memset(q.count, 0, sizeof q.count);
-  std::memset(q.pair_filter, 0, sizeof q.pair_filter);
-  std::memset(q.pair_count, 0, sizeof q.pair_count);
-  q.pairs = 0;
-  q.always_gain = q.always_matched = q.always_paired = 0;
   q.base = SCORE_START - 2 * length;
-  for (int v = 0; v < 256; ++v) q.gain[v] = v == ' ' ? SPACE_GAIN : FOUND_GAIN;
+  q.always_gain = q.always_matched = q.always_paired = 0;
+  // the classes: one per byte value of the query other than 255, in order of appearance
+  std::memset(q.byte_class, 0, sizeof q.byte_class);
+  std::memset(q.class_count, 0, sizeof q.class_count);
+  std::memset(q.class_step, 0, sizeof q.class_step);
+  q.classes = 0;
+  uint8_t class_of_value[256] = {};
   for (int32_t p = 0; p < length; ++p) {
     const uint8_t c = query[p];
     if (c != ' ') q.base += MISSING;
     if (c == USED) {
       q.always_gain += FOUND_GAIN;
       ++q.always_matched;
-    } else {
-      ++q.count[c];
+      continue;
     }
-    if (p == 0) continue;
-    const uint8_t a = query[p - 1];
-    if (a == USED || c == USED) {
+    if (class_of_value[c] == 0) {
+      class_of_value[c] = static_cast<uint8_t>(++q.classes);
+      q.class_step[q.classes] = (c == ' ' ? SPACE_GAIN : FOUND_GAIN) << 8 | 1;
+    }
+    ++q.class_count[class_of_value[c]];
+  }
+  for (int b = 0; b < 256; ++b) {
+    q.byte_class[b] = class_of_value[TEXT_FOLD[b]];
+    q.first_hit[b] = length > 0 && TEXT_FOLD[b] == query[0];
+    q.byte_value[b] = q.byte_class[b] == 0 ? 0 : static_cast<uint32_t>(((q.class_step[q.byte_class[b]] >> 8) + 1) << 16 | 1 << 8);
+  }
+  // the pairs of classes at p - 1, p
+  const int32_t stride = q.classes + 1;
+  std::memset(q.pair_slot, 0, sizeof(q.pair_slot[0]) * stride * stride);
+  std::memset(q.pair_count, 0, sizeof q.pair_count);
+  std::memset(q.pair_bits, 0, sizeof q.pair_bits);
+  q.pairs = 0;
+  for (int32_t p = 1; p < length; ++p) {
+    if (query[p - 1] == USED || query[p] == USED) {
       ++q.always_paired;
       continue;
     }
-    const unsigned pair = static_cast<unsigned>(a) << 8 | c;
-    if (!textkernel_detail::pair_wanted(q, pair)) {
-      q.pair_filter[pair >> 6] |= uint64_t{1} << (pair & 63);
-      q.pair_index[pair] = static_cast<int16_t>(q.pairs++);
+    int16_t& slot = q.pair_slot[class_of_value[query[p - 1]] * stride + class_of_value[query[p]]];
+    if (slot == 0) slot = static_cast<int16_t>(++q.pairs);
+    ++q.pair_count[slot];
+    // the raw pairs that fold to it: both cases of a letter
+    for (int a = 0; a < 256; ++a) {
+      if (TEXT_FOLD[a] != query[p - 1]) continue;
+      for (int b = 0; b < 256; ++b) {
+        if (TEXT_FOLD[b] != query[p]) continue;
+        const unsigned pair = static_cast<unsigned>(a) << 8 | b;
+        q.pair_bits[pair >> 6] |= uint64_t{1} << (pair & 63);
+      }
     }
-    ++q.pair_count[q.pair_index[pair]];
   }
 }
 
 namespace textkernel_detail {
-
-void sliding_start(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s) {
-  std::memset(s.count, 0, sizeof s.count);
-  std::memset(s.pair_count, 0, sizeof s.pair_count);
-  s.gained = q.always_gain;
-  s.matched = q.always_matched;
-  s.paired = q.always_paired;
-  const int32_t L = q.length;
-  for (int32_t i = 0; i < L; ++i) {
-    const uint8_t b = TEXT_FOLD[chunk[position + i]];
-    if (s.count[b]++ < q.count[b]) {
-      s.gained += q.gain[b];
-      ++s.matched;
-    }
-    if (i == 0) continue;
-    const unsigned pair = static_cast<unsigned>(TEXT_FOLD[chunk[position + i - 1]]) << 8 | b;
-    if (pair_wanted(q, pair)) {
-      const int k = q.pair_index[pair];
-      if (s.pair_count[k]++ < q.pair_count[k]) ++s.paired;
-    }
-  }
-}
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit) {
   int32_t n = 0;
@@ -177,7 +177,8 @@ int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t posi
   using namespace textkernel_detail;
   Sliding s;
   sliding_start(q, chunk, position, s);
-  const int32_t paired = s.paired + (TEXT_FOLD[chunk[position]] == q.text[0]);
-  const int32_t next = paired < s.matched ? paired : s.matched;
-  return q.base + s.gained + in_place_count(q, chunk, position, s.matched) + 3 * next;
+  const int32_t matched = s.gained_matched & 0xff;
+  const int32_t paired = s.paired + q.first_hit[chunk[position]];
+  const int32_t next = paired < matched ? paired : matched;
+  return q.base + (s.gained_matched >> 8) + in_place_count(q, chunk, position, matched) + 3 * next;
 }

@@ -50,16 +50,28 @@ int32_t next_exact_match(const ExactQuery& q, const uint8_t* chunk, int32_t from
 struct BestQuery {
   int32_t length = 0;
   uint8_t text[250] = {};
-  int32_t base = 0;           // 32768 - 2L + the penalties of all query characters
-  int16_t count[256] = {};    // query count of each byte value (0 for 255, which is in always_*)
-  int16_t gain[256] = {};     // 5 for a non-space, 2 for the space
-  int32_t always_gain = 0;    // from the query's bytes 255
-  int32_t always_matched = 0;
-  int32_t always_paired = 0;  // query pairs with a byte 255
-  uint64_t pair_filter[1024] = {};  // one bit per byte pair (a << 8 | b) that the query holds
-  int16_t pair_index[65536] = {};   // that pair's slot in pair_count, for the pairs of the filter
-  int16_t pair_count[250] = {};
+  int32_t base = 0;             // 32768 - 2L + the penalties of all query characters
+  // Each byte value of the query other than 255 is a class 1..classes; every other byte (both
+  // cases of a letter fold to one class) is class 0.
+  int32_t classes = 0;
+  uint8_t byte_class[256] = {};
+  int16_t class_count[250] = {};  // the class's count in the query; 0 for class 0
+  int32_t class_step[250] = {};   // (its gain << 8) + 1: 5 for a non-space, 2 for the space
+  bool first_hit[256] = {};       // the byte, folded, equals the query's first byte
+  // Pairs of classes (a, b) as slot[a * (classes + 1) + b]: 0 for a pair that the query does
+  // not hold, else 1..pairs.
   int32_t pairs = 0;
+  int16_t pair_slot[250 * 250] = {};
+  int16_t pair_count[250] = {};   // the pair's count in the query; 0 for slot 0
+  int32_t always_gain = 0;        // from the query's bytes 255
+  int32_t always_matched = 0;
+  int32_t always_paired = 0;      // query pairs with a byte 255
+  // The first look, which counts every window byte that the query holds and every window pair
+  // that it holds, repeated ones too (so it is never below the bound above): a byte's value is
+  // (gain << 8) + 1 when the query holds it (folded), else 0; a pair of raw bytes is marked when
+  // the query holds it folded.
+  uint32_t byte_value[256] = {};
+  uint64_t pair_bits[1024] = {};
 };
 
 // `query` is the folded query of `length` bytes (1 to 249).
@@ -80,76 +92,89 @@ void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from,
 // ---------------------------------------------------------------- implementation of the template
 namespace textkernel_detail {
 
-// The sliding state of the bound: byte and pair counts of the window at one position.
+// The sliding state of the bound: class and pair counts of the window at one position. Kept in
+// the scanning function's own locals, which nothing else can reach.
 struct Sliding {
-  int16_t count[256];
+  int16_t count[250];
   int16_t pair_count[250];
-  int32_t gained;   // sum of gain x min(query count, window count), and the bytes 255
-  int32_t matched;  // sum of min(query count, window count), and the bytes 255
-  int32_t paired;   // sum of min over pairs, and the pairs with a byte 255
+  int32_t gained_matched;  // (sum of gain x min(query count, window count)) << 8, plus the sum of min
+  int32_t paired;          // sum of min over pairs
 };
 
-void sliding_start(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s);
-
-inline bool pair_wanted(const BestQuery& q, unsigned pair) {
-  return (q.pair_filter[pair >> 6] >> (pair & 63)) & 1;
-}
-
-inline void sliding_step(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s) {
-  // the window moves from position - 1 to position
-  const int32_t L = q.length;
-  const uint8_t out = TEXT_FOLD[chunk[position - 1]];
-  const uint8_t in = TEXT_FOLD[chunk[position + L - 1]];
-  // leaving byte
-  {
-    const int16_t c = s.count[out]--;
-    const int took = c <= q.count[out];
-    s.gained -= took * q.gain[out];
-    s.matched -= took;
-  }
-  {
-    const int16_t c = s.count[in]++;
-    const int took = c < q.count[in];
-    s.gained += took * q.gain[in];
-    s.matched += took;
-  }
-  if (L >= 2) {
-    const unsigned gone = static_cast<unsigned>(out) << 8 | TEXT_FOLD[chunk[position]];
-    if (pair_wanted(q, gone)) {
-      const int k = q.pair_index[gone];
-      s.paired -= s.pair_count[k]-- <= q.pair_count[k];
-    }
-    const unsigned come = static_cast<unsigned>(TEXT_FOLD[chunk[position + L - 2]]) << 8 | in;
-    if (pair_wanted(q, come)) {
-      const int k = q.pair_index[come];
+inline void sliding_start(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s) {
+  for (int32_t k = 0; k <= q.classes; ++k) s.count[k] = 0;
+  for (int32_t k = 0; k <= q.pairs; ++k) s.pair_count[k] = 0;
+  s.gained_matched = q.always_gain << 8 | q.always_matched;
+  s.paired = q.always_paired;
+  const int32_t stride = q.classes + 1;
+  int previous = 0;
+  for (int32_t i = 0; i < q.length; ++i) {
+    const int c = q.byte_class[chunk[position + i]];
+    s.gained_matched += q.class_step[c] * (s.count[c]++ < q.class_count[c]);
+    if (i > 0) {
+      const int k = q.pair_slot[previous * stride + c];
       s.paired += s.pair_count[k]++ < q.pair_count[k];
     }
+    previous = c;
   }
 }
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit);
+
+
+// The first look over up to RUN positions at a time. Each byte of the run gets the value
+//   (gain + 1) << 16  +  1 << 8    when the query holds it (folded), else 0,
+//   + 1                             when it and the byte before it are a pair that the query holds;
+// the sum of the values of a window's L bytes then holds, field by field, gain + matched, matched,
+// and the window's pairs plus the mark of its first byte (which pairs with a byte outside). Sums
+// are taken as differences of running totals, which wrap harmlessly in 32 bits since no field of a
+// window's sum overflows.
+constexpr int32_t RUN = 1024;
+
+template <class ScoreAt>
+uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
+                       ScoreAt& score_at) {
+  const int32_t L = q.length;
+  const int32_t covered = to - from + L;  // bytes from .. to + L - 1
+  uint32_t total[RUN + 251];              // total[i]: the sum of the values of bytes 0 .. i - 1
+  int8_t first[RUN + 250];                // the first byte's own correction of the pair field
+  const uint8_t* at = chunk + from;
+  uint32_t running = 0;
+  unsigned before = 0x100;  // no byte before the run's first: a pair code that no query holds
+  for (int32_t i = 0; i < covered; ++i) {
+    const uint8_t b = at[i];
+    const unsigned pair = (before & 0xff) << 8 | b;
+    const uint32_t pair_mark = i == 0 ? 0 : static_cast<uint32_t>(q.pair_bits[pair >> 6] >> (pair & 63) & 1);
+    total[i] = running;
+    running += q.byte_value[b] + pair_mark;
+    first[i] = static_cast<int8_t>(q.first_hit[b] - static_cast<int>(pair_mark));
+    before = b;
+  }
+  total[covered] = running;
+  // the constant parts: the query's bytes 255
+  const int32_t always_matched = q.always_matched, always_paired = q.always_paired;
+  int32_t threshold = best - q.base - q.always_gain - always_matched;
+  for (int32_t k = 0; k + from <= to; ++k) {
+    const uint32_t sum = total[k + L] - total[k];
+    const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) + always_matched;
+    int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + always_paired;
+    next = next < matched ? next : matched;
+    if (static_cast<int32_t>(sum >> 16) + 3 * next > threshold &&
+        best_window_bound(q, chunk, from + k) > best) {
+      best = score_at(from + k);
+      threshold = best - q.base - q.always_gain - always_matched;
+    }
+  }
+  return best;
+}
 
 }  // namespace textkernel_detail
 
 template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at) {
-  using namespace textkernel_detail;
-  if (from > to) return;
-  Sliding s;
-  sliding_start(q, chunk, from, s);
-  const int32_t base = q.base;
-  const uint8_t first = q.text[0];
-  for (int32_t j = from;;) {
-    // with every in-place find allowed for the moment
-    const int32_t paired = s.paired + (TEXT_FOLD[chunk[j]] == first);
-    const int32_t next = paired < s.matched ? paired : s.matched;
-    const int32_t rough = base + s.gained + s.matched + 3 * next;
-    if (rough > best) {
-      const int32_t in_place = in_place_count(q, chunk, j, s.matched);
-      if (rough - s.matched + in_place > best) best = score_at(j);
-    }
-    if (++j > to) break;
-    sliding_step(q, chunk, j, s);
+  using textkernel_detail::RUN;
+  for (int32_t run = from; run <= to; run += RUN) {
+    best = textkernel_detail::best_scan_run(q, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
   }
 }

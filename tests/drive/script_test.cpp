@@ -35,6 +35,8 @@ TEST(ParseScript, AcceptedCommands) {
       {"click SEARCHWND", Op::Click},
       {"click MESSAGEWND", Op::Click},
       {"click FOUNDWND", Op::Click},
+      {"click OK", Op::Click},
+      {"click &OK", Op::Click},
       {"click FOUNDWND 3", Op::ClickLine},
       {"click FOUNDWND 3 shift", Op::ClickLine},
       {"dblclick FOUNDWND 0", Op::DblClick},
@@ -59,6 +61,8 @@ TEST(ParseScript, ArgumentsAreKept) {
   EXPECT_EQ(c.text, "a#b  ") << "everything after one blank, blanks and # included";
   EXPECT_EQ(parse_one("type  lead").text, " lead");
   EXPECT_EQ(parse_one("type ").text, "");
+  EXPECT_EQ(parse_one("type").text, "") << "a bare type types nothing";
+  EXPECT_EQ(parse_one("host-clipboard").text, "");
   EXPECT_EQ(parse_one("host-clipboard x y").text, "x y");
   EXPECT_EQ(parse_one("cwd /a dir/with blanks").text, "/a dir/with blanks");
   EXPECT_EQ(parse_one("screenshot out.png").text, "out.png");
@@ -124,13 +128,14 @@ TEST(ParseScript, RejectedLinesNameTheirLine) {
       {"key Enter Tab\n", 1},
       {"key !\n", 1},
       {"type\tx\n", 1},
-      {"type\n", 1},
       {"type a\x01" "b\n", 1},
       {"type caf\xE9\n", 1},
       {"type \x7F\n", 1},
       {"click\n", 1},
       {"click NOSUCHWND\n", 1},
-      {"click WINDOW\n", 1},
+      {"click SERCHWND\n", 1},
+      {"click OK 3\n", 1},
+      {"dblclick OK\n", 1},
       {"click EDITWND 3\n", 1},
       {"click FOUNDWND -1\n", 1},
       {"click FOUNDWND x\n", 1},

@@ -72,6 +72,7 @@ drives $map
 cwd $T/d
 click ALLWND
 print checks
+click EDITWND
 type *.TXT
 click HOWMANYWND
 pick 5

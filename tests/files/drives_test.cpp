@@ -91,6 +91,7 @@ TEST(DriveSpec, AcceptedAndRejectedTable) {
       {"1=" + a, ""},
       {" C=" + a, ""},
       {"C:floppy=" + a, ""},
+      {"C:Fixed=" + a, ""},
       {"C:=" + a, ""},
       {"C=" + a + ";c=" + d, ""},  // the same letter twice
       {"C=relative/path", ""},

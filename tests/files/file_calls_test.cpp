@@ -122,6 +122,7 @@ TEST_F(Files, OnlyRegularFilesOpenAndNothingForWriting) {
   ASSERT_EQ(::mkfifo(t.path("docs/pipe").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("My Letter.txt", t.path("docs/letter").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", t.path("docs/broken").c_str()), 0);
+  ASSERT_TRUE(files_test::make_socket(t.path("docs/sock")));
   dosfs::listing_cache_reset();
   OFSTRUCT rec;
   const struct {
@@ -132,6 +133,7 @@ TEST_F(Files, OnlyRegularFilesOpenAndNothingForWriting) {
       {"C:\\DOCS", false},         // a directory
       {"C:\\", false},
       {"C:\\DOCS\\BROKEN", false},
+      {"C:\\DOCS\\SOCK", false},
       {"C:\\DOCS\\LETTER", true},  // a link to a regular file
       {"C:\\DOCS\\MYLETT~1.TXT", true},
   };
@@ -154,6 +156,19 @@ TEST_F(Files, OnlyRegularFilesOpenAndNothingForWriting) {
   const HFILE shared = _lopen("C:\\DOCS\\MYLETT~1.TXT", OF_READ | 0x20);
   EXPECT_NE(shared, HFILE_ERROR) << "share flags are no request to write";
   _lclose(shared);
+}
+
+TEST_F(Files, TheLongestHostNameListsAndOpens) {
+  const std::string host = std::string(251, 'n') + ".txt";
+  ASSERT_EQ(host.size(), 255u);
+  t.wfile("docs/" + host, "long");
+  dosfs::listing_cache_reset();
+  EXPECT_EQ(files_test::names(files_test::list_dta("C:\\DOCS\\N*.*", 0)),
+            (std::vector<std::string>{"NNNNNN~1.TXT"}));
+  const HFILE h = _lopen("C:\\DOCS\\NNNNNN~1.TXT", OF_READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_EQ(read_all(h), "long");
+  _lclose(h);
 }
 
 TEST_F(Files, FileDeletedBetweenListingAndOpening) {

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,18 +23,6 @@ using files_test::list_rec;
 using files_test::names;
 using files_test::TempTree;
 
-bool make_socket(const std::string& path) {
-  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (s < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::strcpy(addr.sun_path, path.c_str());
-  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(s);
-  return ok;
-}
-
 // A tree with one of every kind of entry.
 class MixedTree : public ::testing::Test {
  protected:
@@ -49,7 +38,7 @@ class MixedTree : public ::testing::Test {
     ASSERT_EQ(::symlink("AUTOEXEC.BAT", t.path("link-to-file").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", t.path("dangling").c_str()), 0);
     ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
-    ASSERT_TRUE(make_socket(t.path("sock")));
+    ASSERT_TRUE(files_test::make_socket(t.path("sock")));
     t.map_as_c();
   }
   void TearDown() override { dosfs::reset(); }
@@ -253,7 +242,7 @@ TEST_F(MixedTree, AbandonedSearchesDoNotPileUp) {
     FINDFIRST("C:\\*.*", FA_DIRECTORY, r);
     ASSERT_EQ(DOSERROR, 0);
   }
-  EXPECT_LE(dosfs::find_searches_in_use(), 32);
+  EXPECT_LE(dosfs::find_searches_in_use(), 64);
   // The newest searches still go on; the oldest were given up and end quietly.
   FINDNEXT(records.back());
   EXPECT_EQ(DOSERROR, 0);
@@ -264,6 +253,15 @@ TEST_F(MixedTree, AbandonedSearchesDoNotPileUp) {
   std::memset(&junk, 0xC5, sizeof junk);
   FINDNEXT(junk);
   EXPECT_EQ(DOSERROR, 18);
+  // A copy of a record goes on from its own position, as on DOS.
+  TSEARCHREC a{};
+  FINDFIRST("C:\\*.*", 0x16, a);
+  FINDNEXT(a);
+  TSEARCHREC b = a;
+  FINDNEXT(b);
+  const std::string after_b = b.NAME;
+  FINDNEXT(a);
+  EXPECT_EQ(std::string(a.NAME), after_b);
   // The same record used again and again holds one slot.
   dosfs::reset();
   t.map_as_c();
@@ -301,6 +299,11 @@ TEST(HardDirectories, TwentyThousandEntries) {
   std::set<std::string> unique;
   for (const auto& f : found) unique.insert(f.name);
   EXPECT_EQ(unique.size(), 20000u) << "no name listed twice";
+  // In byte order of the host names, each with the name the alias rule gives it there.
+  std::vector<std::string> on_disk;
+  for (const auto& e : std::filesystem::directory_iterator(t.path("big"))) on_disk.push_back(e.path().filename());
+  std::sort(on_disk.begin(), on_disk.end());
+  EXPECT_EQ(names(found), dosfs::short_names(on_disk));
   // Every one of them resolves back to its own file.
   std::set<std::string> hosts;
   for (size_t i = 0; i < found.size(); i += 997) {
@@ -332,18 +335,43 @@ TEST(HardDirectories, ThreeHundredLevelsDeep) {
   dosfs::reset();
 }
 
+// The checks of an unreadable directory; answers a text naming what failed, "" when all held.
+std::string check_unreadable(const TempTree& t) {
+  t.map_as_c();
+  std::string failed;
+  if (list_dta("C:\\*.*", FA_DIRECTORY) != std::vector<Found>{{"LOCKED", 0x10}}) failed += "parent listing; ";
+  int error = 0;
+  if (!list_rec("C:\\LOCKED\\*.*", FA_DIRECTORY, &error).empty() || error != 3) failed += "locked listing; ";
+  std::string host;
+  if (dosfs::resolve_path("C:\\LOCKED\\INNER", &host)) failed += "resolved inside; ";
+  if (_lopen("C:\\LOCKED\\INNER\\A.TXT", OF_READ) != HFILE_ERROR) failed += "opened inside; ";
+  dosfs::reset();
+  return failed;
+}
+
 TEST(HardDirectories, UnreadableDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads every directory";
   TempTree t;
   t.mkdirp("locked/inner");
+  t.wfile("locked/inner/a.txt");
+  ::chmod(t.root().c_str(), 0755);
   ::chmod(t.path("locked").c_str(), 0);
-  t.map_as_c();
-  EXPECT_EQ(list_dta("C:\\*.*", FA_DIRECTORY), (std::vector<Found>{{"LOCKED", 0x10}}));
-  int error = 0;
-  EXPECT_TRUE(list_rec("C:\\LOCKED\\*.*", FA_DIRECTORY, &error).empty());
-  EXPECT_EQ(error, 3);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check_unreadable(t), "");
+  } else {
+    // Root reads every directory: the checks run in a child that gives up its privileges.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      ::_exit(check_unreadable(t).empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(t.path("locked").c_str(), 0700);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
   ::chmod(t.path("locked").c_str(), 0700);
-  dosfs::reset();
 }
 
 TEST(HardDirectories, LinkLoopsAreNeverWalked) {

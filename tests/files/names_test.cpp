@@ -26,6 +26,7 @@ TEST(ShortNames, AliasRuleTable) {
       {{"AUTOEXEC.BAT"}, {"AUTOEXEC.BAT"}},
       {{"hello.html"}, {"HELLO~1.HTM"}},
       {{".txt"}, {"_~1.TXT"}},
+      {{std::string(251, 'n') + ".txt"}, {"NNNNNN~1.TXT"}},  // 255 bytes, the longest host name
       {{".bashrc"}, {"_~1.BAS"}},
       {{"a.b.c.d.e"}, {"ABCD~1.E"}},
       {{"...."}, {"_~1"}},
@@ -156,6 +157,122 @@ TEST(Wildcards, PatternFields) {
   EXPECT_EQ(std::string(f, 11), "???????????");
   ASSERT_TRUE(dosfs::pattern_fields("A", f));
   EXPECT_EQ(std::string(f, 11), "A          ");
+}
+
+}  // namespace
+
+namespace {
+
+// The alias rule written plainly, straight from its description, as the oracle for the fast one.
+bool plain_valid_char(unsigned char c) {
+  const std::string others = "!#$%&'()-@^_`{}~";
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         (c != 0 && others.find(char(c)) != std::string::npos);
+}
+
+std::string plain_upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+bool plain_valid_83(const std::string& name) {
+  const size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (unsigned char c : base + ext)
+    if (!plain_valid_char(c)) return false;
+  return true;
+}
+
+// How many bytes the well-formed UTF-8 character at s[i] takes, 0 when none starts there.
+size_t plain_utf8(const std::string& s, size_t i) {
+  for (size_t n = 2; n <= 4; ++n) {
+    if (i + n > s.size()) break;
+    uint32_t cp;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (n == 2 && (c & 0xE0) == 0xC0) cp = c & 0x1F;
+    else if (n == 3 && (c & 0xF0) == 0xE0) cp = c & 0x0F;
+    else if (n == 4 && (c & 0xF8) == 0xF0) cp = c & 0x07;
+    else continue;
+    bool ok = true;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      ok = ok && (d & 0xC0) == 0x80;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && cp >= least[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) return n;
+  }
+  return 0;
+}
+
+std::string plain_clean(const std::string& part) {
+  std::string out;
+  for (size_t i = 0; i < part.size();) {
+    const unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c == ' ' || c == '.') {
+      ++i;
+    } else if (plain_valid_char(c)) {
+      out += plain_upper(std::string(1, char(c)));
+      ++i;
+    } else {
+      const size_t n = plain_utf8(part, i);
+      out += '_';
+      i += n > 0 ? n : 1;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> plain_short_names(const std::vector<std::string>& hosts) {
+  std::set<std::string> taken;
+  std::vector<std::string> out;
+  for (const auto& h : hosts) {
+    if (plain_valid_83(h) && !taken.count(plain_upper(h))) {
+      taken.insert(plain_upper(h));
+      out.push_back(plain_upper(h));
+      continue;
+    }
+    const size_t dot = h.rfind('.');
+    std::string base = plain_clean(h.substr(0, dot));
+    std::string ext = dot == std::string::npos ? "" : plain_clean(h.substr(dot + 1)).substr(0, 3);
+    if (base.empty()) base = "_";
+    for (int n = 1;; ++n) {
+      const std::string number = "~" + std::to_string(n);
+      const std::string name = base.substr(0, 8 - number.size()) + number + (ext.empty() ? "" : "." + ext);
+      if (!taken.count(name)) {
+        taken.insert(name);
+        out.push_back(name);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ShortNames, SameAsThePlainRuleOnRandomDirectories) {
+  const std::vector<std::string> pieces = {"a", "B", "long name", ".", " ", "~1", "~", "caf\xC3\xA9",
+                                           "\xFF", "\xE4\xB8", "x.tar", "LONGNA", "1", "txt", "+", "_"};
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int dir = 0; dir < 400; ++dir) {
+    std::set<std::string> unique;
+    const int count = 1 + int(next() % (dir % 50 == 0 ? 300 : 30));
+    for (int i = 0; i < count; ++i) {
+      std::string name;
+      const int parts = 1 + int(next() % 5);
+      for (int p = 0; p < parts; ++p) name += pieces[next() % pieces.size()];
+      if (name != "." && name != "..") unique.insert(name);
+    }
+    const std::vector<std::string> hosts(unique.begin(), unique.end());
+    ASSERT_EQ(dosfs::short_names(hosts), plain_short_names(hosts)) << "directory " << dir;
+  }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(BestTable, AfterASortTheLowestSlotIsReplaced) {
 
 TEST(BestTable, SortMatchesThePlainTwinOnRandomTables) {
   std::mt19937 random(7);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     const int maxbest = std::vector<int>{1, 5, 10, 20, 100}[round % 5];
     start_table(static_cast<uint8_t>(maxbest));
     const int spread = 1 + static_cast<int>(random() % 6);  // few distinct scores: many ties

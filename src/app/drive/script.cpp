@@ -319,8 +319,12 @@ bool parse_line(std::string_view line, int number, Command* out, std::string* er
       *error = dbl ? "'dblclick' takes FOUNDWND and a line" : "'click' takes a control, or FOUNDWND and a line";
       return false;
     }
-    if (control_index(args[0]) < 0) {
-      *error = "unknown control '" + std::string(args[0]) + "'";
+    // A handle name is one of the twelve; any other name is the text of a dialog's control
+    // (`click OK`), looked for when the line runs.
+    const std::string_view name = args[0];
+    const bool handle_like = name.size() > 3 && name.substr(name.size() - 3) == "WND";
+    if (control_index(name) < 0 && (handle_like || dbl || args.size() > 1)) {
+      *error = "unknown control '" + std::string(name) + "'";
       return false;
     }
     if (args.size() == 1 && !dbl) {

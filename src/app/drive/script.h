@@ -41,7 +41,8 @@ struct Command {
   Op op = Op::Wait;
   int line = 0;                     // 1-based line of the script
   std::string text;                 // Type, HostClipboard, Cwd, Drives (the map as written),
-                                    // Screenshot (the file), Click (the control's name)
+                                    // Screenshot (the file), Click (a handle name of the
+                                    // twelve, or the text of a dialog's control, "&" optional)
   std::vector<dosfs::Drive> drives; // Drives
   long long number = 0;             // Maxavail; ClickLine, DblClick, Pick (the line); During (N)
   int width = 0, height = 0;        // Size, Resize

@@ -123,7 +123,10 @@ void set_working_directory(const std::string& host_path);
 bool resolve_path(const std::string& dos_path, std::string* host_path);
 
 // Listings are kept for the length of one per-drive search: the walk calls this when it starts
-// and when it ends, so every search sees what changed.
+// and when it ends, so every search sees what changed. In between, the directory being visited
+// and all its ancestors are read from the disk once (a few other recent listings are kept too;
+// older ones are let go, so the cache stays as small as the tree is deep). set_drive_map() and
+// reset() empty it as well.
 void listing_cache_reset();
 
 // Fault injection for tests: the n-th (1-based, counted from the call) directory listing read,

@@ -6,16 +6,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files/dosfs.h"
+#include "platform/files/names.h"
 
 namespace dosfs::detail {
 
 // One entry of a listing, with its 8.3 name already given.
 struct Entry {
-  std::string host;      // the host name, as the directory holds it
+  uint32_t host_offset;  // the host name, as the directory holds it, in the listing's `names`
+  uint16_t host_length;
   char name[13];         // NAME.EXT, zero-terminated
   uint8_t fields[11];    // the name blank-filled into its 8 + 3 fields, for the wildcard match
   uint8_t attr;
@@ -30,9 +31,10 @@ struct Listing {
   std::string host_dir;
   bool ok = false;
   std::vector<Entry> entries;
-  // 8.3 name -> position, for resolving paths; built on the first lookup.
-  mutable std::unordered_map<std::string, uint32_t> by_name;
+  std::string names;    // the host names, each followed by a zero byte
+  NameTable by_name;    // 8.3 name -> position in `entries`
   const Entry* find(std::string_view upper_name) const;
+  std::string_view host_name(const Entry& e) const { return {names.data() + e.host_offset, e.host_length}; }
 };
 
 using ListingPtr = std::shared_ptr<const Listing>;
@@ -40,13 +42,13 @@ using ListingPtr = std::shared_ptr<const Listing>;
 // The listing of a host directory, from the cache or read from the disk once.
 ListingPtr get_listing(const std::string& host_dir, bool drive_root);
 // Joins a host directory and an entry's host name.
-std::string join_host(const std::string& dir, const std::string& name);
+std::string join_host(const std::string& dir, std::string_view name);
 
 // A DOS path split into its drive and its components, with the host directory it names.
 struct DosDir {
   int drive = -1;          // 0 = A
-  std::string host;        // host path of the directory
   ListingPtr listing;      // its listing
+  const std::string& host() const { return listing->host_dir; }  // host path of the directory
 };
 // Resolves the directory part of a DOS path (everything before the last component has been
 // split off by the caller). `components` are the parts between backslashes. False when a

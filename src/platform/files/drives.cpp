@@ -88,12 +88,6 @@ bool sysfs_removable(const std::string& majmin) {
   return read_flag(parent + "/removable");
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
-}
-
 bool root_holds(const std::string& root, const std::string& path) {
   std::string r = root;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
@@ -128,7 +122,7 @@ bool parse_drive_spec(const std::string& spec, std::vector<Drive>* out, std::str
     unsigned type = DRIVE_FIXED;
     if (head.size() > 1) {
       if (head[1] != ':') return fail(entry, "the drive letter must be one letter");
-      const std::string t = lower(head.substr(2));
+      const std::string t = head.substr(2);
       if (t == "fixed") type = DRIVE_FIXED;
       else if (t == "removable") type = DRIVE_REMOVABLE;
       else if (t == "remote") type = DRIVE_REMOTE;

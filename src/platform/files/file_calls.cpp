@@ -60,7 +60,7 @@ uint16_t resolve_file(const std::string& dos_path, std::string* host) {
   const Entry* e = where.listing->find(last);
   if (!e) return kFileNotFound;
   if (!(e->attr & FA_ARCHIVE) || (e->attr & (FA_DIRECTORY | FA_SYSTEM))) return kAccessDenied;
-  *host = join_host(where.host, e->host);
+  *host = join_host(where.host(), where.listing->host_name(*e));
   return 0;
 }
 

@@ -55,32 +55,48 @@ uint32_t dos_time_date(int64_t seconds) {
 }
 
 struct RawEntry {
-  std::string name;
+  uint32_t offset;  // in the listing's names
+  uint16_t length;
   unsigned char type;
 };
 
 // The attribute of one entry, asking the host only where the directory entry's type does not
 // tell: a directory (is it the root of another mount?), a link, or an unknown type.
-void classify(int dir_fd, dev_t dir_dev, const RawEntry& raw, Entry* e) {
+// The directory's own device, asked for only on kernels whose statx does not tell a mount's root.
+struct DirDevice {
+  int fd;
+  bool known = false;
+  dev_t dev = 0;
+  dev_t get() {
+    if (!known) {
+      struct stat st;
+      dev = ::fstat(fd, &st) == 0 ? st.st_dev : 0;
+      known = true;
+    }
+    return dev;
+  }
+};
+
+void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char type, Entry* e) {
   e->size = 0;
   e->time_date = 0;
-  const bool hidden = raw.name[0] == '.';
+  const bool hidden = name[0] == '.';
   uint8_t attr = 0;
-  unsigned char type = raw.type;
   struct statx sx;
   const auto look = [&](int flags) {
-    return ::statx(dir_fd, raw.name.c_str(), flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME,
+    return ::statx(dir_fd, name, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME,
                    &sx) == 0;
   };
   if (type == DT_DIR || type == DT_UNKNOWN) {
     if (!look(AT_SYMLINK_NOFOLLOW)) {
       attr = type == DT_DIR ? FA_DIRECTORY : FA_SYSTEM;
     } else if (S_ISDIR(sx.stx_mode)) {
-      const bool mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-                                  ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
-                                  : false;
-      const bool other_device = makedev(sx.stx_dev_major, sx.stx_dev_minor) != dir_dev;
-      attr = FA_DIRECTORY | ((mount_root || other_device) ? FA_SYSTEM : 0);
+      // The root of another mount: statx says so (bind mounts of this same file system too);
+      // older kernels only show another device.
+      const bool other_mount = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                                   ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                                   : makedev(sx.stx_dev_major, sx.stx_dev_minor) != dir_dev.get();
+      attr = FA_DIRECTORY | (other_mount ? FA_SYSTEM : 0);
       e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
     } else if (S_ISREG(sx.stx_mode)) {
       attr = FA_ARCHIVE;
@@ -113,12 +129,6 @@ void classify(int dir_fd, dev_t dir_dev, const RawEntry& raw, Entry* e) {
   e->attr = attr;
 }
 
-void set_name(Entry* e, const std::string& name) {
-  std::memset(e->name, 0, sizeof e->name);
-  std::memcpy(e->name, name.data(), std::min<size_t>(name.size(), 12));
-  name_fields(e->name, e->fields);
-}
-
 std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_root) {
   ++g_listing_reads;
   auto listing = std::make_shared<Listing>();
@@ -126,12 +136,11 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
   const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK |
                                               (drive_root ? 0 : O_NOFOLLOW));
   if (fd < 0) return listing;
-  struct stat dir_st;
-  if (::fstat(fd, &dir_st) != 0) {
-    ::close(fd);
-    return listing;
-  }
+  DirDevice dir_dev{fd};
   std::vector<RawEntry> raw;
+  std::string& names = listing->names;
+  names.reserve(16384);
+  names.append(".\0..\0", 5);
   static thread_local std::vector<char> buffer(256 * 1024);
   bool failed = false;
   for (;;) {
@@ -142,7 +151,7 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
       failed = true;
       break;
     }
-    for (long off = 0; off < n && !failed;) {
+    for (long off = 0; off < n;) {
       const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
       off += d->d_reclen;
       const char* name = d->d_name;
@@ -151,34 +160,56 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
         failed = true;
         break;
       }
-      raw.push_back(RawEntry{name, d->d_type});
+      const size_t length = std::strlen(name);
+      raw.push_back(RawEntry{uint32_t(names.size()), uint16_t(length), d->d_type});
+      names.append(name, length + 1);
     }
     if (failed) break;
   }
   if (failed) {
     ::close(fd);
+    listing->names.clear();
     return listing;
   }
-  std::sort(raw.begin(), raw.end(), [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  const char* base = names.data();
+  std::sort(raw.begin(), raw.end(), [base](const RawEntry& a, const RawEntry& b) {
+    return std::string_view(base + a.offset, a.length) < std::string_view(base + b.offset, b.length);
+  });
   listing->entries.reserve(raw.size() + 2);
+  ShortNamer namer;
+  namer.reserve(raw.size() + 2);
+  const auto add = [&](uint32_t offset, uint16_t length) -> Entry& {
+    Entry& e = listing->entries.emplace_back();
+    e.host_offset = offset;
+    e.host_length = length;
+    return e;
+  };
   if (!drive_root) {
-    for (const char* dots : {".", ".."}) {
-      Entry e{};
-      e.host = dots;
+    // "." and ".." are no 8.3 names and collide with none, so they go in the table as they are.
+    for (uint16_t length : {1, 2}) {
+      Entry& e = add(length == 1 ? 0 : 2, length);
       e.attr = FA_DIRECTORY;
-      set_name(&e, dots);
-      listing->entries.push_back(std::move(e));
+      e.size = 0;
+      e.time_date = 0;
+      std::memset(e.name, 0, sizeof e.name);
+      std::memcpy(e.name, "..", length);
+      name_fields(e.name, e.fields);
     }
   }
-  ShortNamer namer;
-  for (auto& r : raw) {
-    Entry e;
-    classify(fd, dir_st.st_dev, r, &e);
-    set_name(&e, namer.name_for(r.name));
-    e.host = std::move(r.name);
-    listing->entries.push_back(std::move(e));
+  for (const RawEntry& r : raw) {
+    const uint32_t index = uint32_t(listing->entries.size());
+    Entry& e = add(r.offset, r.length);
+    classify(fd, dir_dev, base + r.offset, r.type, &e);
+    namer.name_for(std::string_view(base + r.offset, r.length), index, e.name);
+    name_fields(e.name, e.fields);
   }
   ::close(fd);
+  listing->by_name = namer.take_names();
+  if (!drive_root) {
+    bool inserted;
+    listing->by_name.insert(".", 0, &inserted);
+    listing->by_name.insert("..", 1, &inserted);
+  }
   listing->ok = true;
   return listing;
 }
@@ -191,12 +222,13 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
 // more than the depth of the tree plus a few.
 constexpr size_t kRecentKept = 8;
 struct CacheItem {
-  std::string key;
+  bool drive_root;
   ListingPtr listing;
 };
 struct Cache {
   std::list<CacheItem> items;  // most recently used first
-  std::unordered_map<std::string, std::list<CacheItem>::iterator> index;
+  // by host path; a drive's root is listed without "." and "..", so it has a table of its own
+  std::unordered_map<std::string, std::list<CacheItem>::iterator> index[2];
 };
 Cache& cache() {
   static Cache c;
@@ -217,7 +249,7 @@ void trim_cache(const std::string& wanted) {
     if (position++ < kRecentKept || is_ancestor(dir, wanted)) {
       ++it;
     } else {
-      c.index.erase(it->key);
+      c.index[it->drive_root].erase(dir);
       it = c.items.erase(it);
     }
   }
@@ -239,31 +271,31 @@ bool fault_read() {
 }
 
 const Entry* Listing::find(std::string_view upper_name) const {
-  if (by_name.empty() && !entries.empty()) {
-    by_name.reserve(entries.size());
-    for (uint32_t i = 0; i < entries.size(); ++i) by_name.emplace(entries[i].name, i);
-  }
-  const auto it = by_name.find(std::string(upper_name));
-  return it == by_name.end() ? nullptr : &entries[it->second];
+  const uint32_t* index = by_name.find(upper_name);
+  return index ? &entries[*index] : nullptr;
 }
 
-std::string join_host(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+std::string join_host(const std::string& dir, std::string_view name) {
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out += dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
 }
 
 ListingPtr get_listing(const std::string& host_dir, bool drive_root) {
   auto& c = cache();
-  const std::string key = (drive_root ? "R" : "D") + host_dir;
-  const auto found = c.index.find(key);
-  if (found != c.index.end()) {
+  auto& index = c.index[drive_root];
+  const auto found = index.find(host_dir);
+  if (found != index.end()) {
     c.items.splice(c.items.begin(), c.items, found->second);
     return found->second->listing;
   }
   trim_cache(host_dir);
   ListingPtr listing = read_listing(host_dir, drive_root);
-  c.items.push_front(CacheItem{key, listing});
-  c.index[key] = c.items.begin();
+  c.items.push_front(CacheItem{drive_root, listing});
+  index[host_dir] = c.items.begin();
   return listing;
 }
 
@@ -326,12 +358,8 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
   // There is no working directory per drive: a path without its leading backslash starts at the
   // drive's root too.
   if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  struct Level {
-    std::string host;
-    ListingPtr listing;
-  };
-  std::vector<Level> levels;
-  levels.push_back(Level{d->root, get_listing(d->root, true)});
+  std::vector<ListingPtr> levels;
+  levels.push_back(get_listing(d->root, true));
   size_t start = 0;
   while (start < rest.size()) {
     size_t end = rest.find('\\', start);
@@ -346,16 +374,14 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
     }
     for (char& ch : component)
       if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-    const Listing& here = *levels.back().listing;
+    const Listing& here = *levels.back();
     const Entry* e = here.find(component);
     // Only real directories are entered: not a link to one (0x11), not another mount (0x04).
     if (!e || !(e->attr & FA_DIRECTORY) || (e->attr & (FA_SYSTEM | FA_READONLY))) return false;
-    const std::string host = join_host(levels.back().host, e->host);
-    levels.push_back(Level{host, get_listing(host, false)});
+    levels.push_back(get_listing(join_host(here.host_dir, here.host_name(*e)), false));
   }
   out->drive = drive;
-  out->host = levels.back().host;
-  out->listing = levels.back().listing;
+  out->listing = levels.back();
   return true;
 }
 }  // namespace
@@ -363,7 +389,8 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
 void clear_listings() {
   auto& c = cache();
   c.items.clear();
-  c.index.clear();
+  c.index[0].clear();
+  c.index[1].clear();
   resolved().clear();
 }
 
@@ -375,8 +402,11 @@ void reset_listings() {
 // ---------------------------------------------------------------- find first / find next
 namespace {
 
-// The engine's side of a search; the record holds a slot number, its generation and the position.
-constexpr int kSlots = 32;
+// The engine's side of a search (the listing, the pattern and the mask); the record holds a slot
+// number, its generation and the position, so a copy of a record goes on from where it was, as
+// on DOS. A new search on a record reuses that record's slot; past kSlots searches at once, the
+// one used longest ago is given up and its record finds no more.
+constexpr int kSlots = 64;
 constexpr uint8_t kMarker = 0xC5;
 struct FindSlot {
   const uint8_t* owner = nullptr;
@@ -409,7 +439,8 @@ void release(FindSlot& slot) {
   slot.listing.reset();
 }
 
-// Writes the next entry from `index` on that the mask and pattern let through; false at the end.
+// Writes the next entry from `index` on that the mask and pattern let through; false at the end,
+// where the record that started the search lets its slot go.
 bool next_match(uint8_t* record, int slot_number, uint32_t index) {
   FindSlot& slot = finds().slots[slot_number];
   const auto& entries = slot.listing->entries;
@@ -431,7 +462,7 @@ bool next_match(uint8_t* record, int slot_number, uint32_t index) {
     std::memcpy(record + DTA_NAME, e.name, 13);
     return true;
   }
-  release(slot);
+  if (slot.owner == record) release(slot);
   std::memset(record, 0, 21);
   return false;
 }
@@ -473,7 +504,7 @@ int find_next(uint8_t* record) {
   if (record[0] != kMarker || record[1] >= kSlots) return 18;
   const int number = record[1];
   FindSlot& slot = f.slots[number];
-  if (!slot.listing || slot.owner != record || slot.generation != get32(record + 2)) return 18;
+  if (!slot.listing || slot.generation != get32(record + 2)) return 18;
   slot.last_use = ++f.clock;
   return next_match(record, number, get32(record + 6)) ? 0 : 18;
 }
@@ -510,15 +541,15 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) {
   detail::DosDir where;
   if (!detail::resolve_dir(dir, &where)) return false;
   if (last.empty() || last == ".") {
-    *host_path = where.host;
+    *host_path = where.host();
     return true;
   }
-  if (last == "..") return detail::resolve_dir(dir + "..", &where) && (*host_path = where.host, true);
+  if (last == "..") return detail::resolve_dir(dir + "..", &where) && (*host_path = where.host(), true);
   for (char& ch : last)
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
-  *host_path = detail::join_host(where.host, e->host);
+  *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
 }
 

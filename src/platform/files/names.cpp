@@ -147,7 +147,7 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
   const size_t dot = host.rfind('.');
   std::string base = clean_part(host.substr(0, dot));
   std::string ext = dot == std::string_view::npos ? std::string() : clean_part(host.substr(dot + 1));
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
   if (ext.size() > 3) ext.resize(3);
   // Names are only ever taken, never given back, so every number below the one found last time
   // for this base and extension is still taken; the search goes on from there. Only the first 6

@@ -13,7 +13,7 @@ struct Queue {
   bool quit = false;
   int quit_code = 0;
   long long last_peek_ms = -1000000;
-  std::function<void()> program_peek_hook;
+  std::shared_ptr<std::function<void()>> program_peek_hook;  // shared: the hook may replace itself
   winsys::Backend* backend = nullptr;
 };
 
@@ -46,11 +46,15 @@ bool for_window(HWND target, HWND filter) {
 }
 
 // The first shown window (top levels bottom to top, parents before children) that needs a paint.
+// The hint keeps an empty-queue peek from walking the windows when nothing was invalidated since
+// the last walk that found nothing.
 HWND invalid_window(HWND filter) {
+  if (!paint_hint()) return 0;
   for (HWND h : all_windows()) {
     Window* w = find(h);
     if (w && w->invalid && !w->dead && is_shown(h) && for_window(h, filter)) return h;
   }
+  if (filter == 0) paint_hint() = false;
   return 0;
 }
 
@@ -121,12 +125,11 @@ bool take_message(MSG* msg, bool remove) { return peek(msg, 0, 0, 0, remove ? PM
 
 bool wait_for_message() {
   Queue& q = queue();
-  for (;;) {
-    if (q.backend) q.backend->poll(true);
-    if (message_pending()) return true;
-    if (!q.backend) return false;
-    q.backend->wait();
-  }
+  if (q.backend) q.backend->poll(true);
+  if (message_pending()) return true;
+  if (!q.backend) return false;
+  q.backend->wait();
+  return true;
 }
 
 void reset_queue() {
@@ -155,7 +158,9 @@ namespace winsys {
 void set_backend(Backend* b) { wm::queue().backend = b; }
 Backend* backend() { return wm::queue().backend; }
 
-void set_program_peek_hook(std::function<void()> hook) { wm::queue().program_peek_hook = std::move(hook); }
+void set_program_peek_hook(std::function<void()> hook) {
+  wm::queue().program_peek_hook = hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr;
+}
 
 }  // namespace winsys
 
@@ -186,8 +191,8 @@ void PostQuitMessage(int exit_code) {
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   if (wm::queue().program_peek_hook) {
-    auto hook = wm::queue().program_peek_hook;  // the hook may replace itself
-    hook();
+    auto hook = wm::queue().program_peek_hook;  // kept alive while it runs
+    (*hook)();
   }
   return wm::peek(msg, hwnd, first, last, flags, first != 0 || last != 0 || hwnd != 0) ? TRUE : FALSE;
 }
@@ -208,7 +213,11 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   return m.message == WM_QUIT ? FALSE : TRUE;
 }
 
-void WaitMessage() { wm::wait_for_message(); }
+void WaitMessage() {
+  while (!wm::message_pending()) {
+    if (!wm::wait_for_message()) return;  // no host: nothing can ever arrive
+  }
+}
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;

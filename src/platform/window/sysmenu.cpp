@@ -161,13 +161,14 @@ bool choose(Popup* p, const Menu& m, int index) {
   return true;
 }
 
+// Up and Down step over separators and greyed items, wrapping at the ends.
 void move_selection(Popup* p, const Menu& m, int step) {
   int n = static_cast<int>(m.items.size());
   if (n == 0) return;
   int i = p->selected;
   for (int k = 0; k < n; ++k) {
     i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-    if (!m.items[i].separator()) {
+    if (!m.items[i].separator() && !m.items[i].grayed()) {
       p->selected = i;
       return;
     }

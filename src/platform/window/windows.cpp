@@ -225,6 +225,12 @@ void reset_windows() {
   t.init_done = false;
   t.in_init = false;
   input() = InputState{};
+  paint_hint() = false;
+}
+
+bool& paint_hint() {
+  static bool hint = false;
+  return hint;
 }
 
 size_t utf8_prefix(const std::string& s, size_t limit) {
@@ -550,6 +556,7 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (rect && (rect->right <= rect->left || rect->bottom <= rect->top)) return;
   w->invalid = true;
   ++w->invalid_serial;
+  wm::paint_hint() = true;
   wm::mark_dirty(hwnd);
 }
 

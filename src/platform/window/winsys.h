@@ -137,9 +137,6 @@ struct WindowInfo {
                     // coordinates for a child, screen coordinates of the client area for a top level
   bool enabled = false;
   bool visible = false;
-  HICON icon = 0;                     // the class icon
-  HCURSOR cursor = 0;                 // the class cursor
-  const ClassHooks* hooks = nullptr;  // the class's hooks; nullptr for a program's own class
 };
 bool window_info(HWND hwnd, WindowInfo* info);  // false for an invalid handle
 std::vector<HWND> top_level_windows();          // bottom to top

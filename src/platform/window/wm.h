@@ -83,11 +83,13 @@ struct Queued {
 };
 void post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no validity test (hwnd 0 allowed)
 void purge_queue_for(const std::vector<HWND>& windows);
-bool message_pending();  // a queued message, the quit flag or an invalid shown window
+bool message_pending();
+bool& paint_hint();  // set by every invalidation: some window may need a paint  // a queued message, the quit flag or an invalid shown window
 // Takes the next message (any window, any number), or returns false. The platform's own loops
 // use it; it does not call the program's peek hook.
 bool take_message(MSG* msg, bool remove);
-// Blocks until something is pending (the backend's wait); false when nothing can ever arrive.
+// Returns at once when something is pending, else waits once in the backend (the caller looks
+// again: a wait may end with nothing queued). false when nothing can ever arrive (no backend).
 bool wait_for_message();
 
 // Modal loops.

@@ -18,11 +18,12 @@ void paint_children(HWND parent, winsys::Canvas& canvas, int ox, int oy, std::ve
     winsys::WindowInfo info;
     if (!winsys::window_info(child, &info) || !info.visible) continue;
     const RECT& r = info.rect;
+    const winsys::ClassHooks hooks = winsys::window_hooks(child);
     canvas.push(r);
-    if (info.hooks && info.hooks->paint) info.hooks->paint(child, canvas);
+    if (hooks.paint) hooks.paint(child, canvas);
     paint_children(child, canvas, ox + r.left, oy + r.top, overlays);
     canvas.pop();
-    if (info.hooks && info.hooks->paint_overlay && info.hooks->overlay_active && info.hooks->overlay_active(child)) {
+    if (hooks.paint_overlay && hooks.overlay_active && hooks.overlay_active(child)) {
       overlays->push_back(Overlay{child, ox + r.left, oy + r.top});
     }
   }
@@ -63,18 +64,21 @@ void paint_top_level(HWND top, Canvas& canvas) {
   const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
   const RECT client{0, 0, w, h};
   canvas.push(client);
-  if (info.hooks && info.hooks->paint) {
-    info.hooks->paint(top, canvas);
+  const ClassHooks hooks = window_hooks(top);
+  if (hooks.paint) {
+    hooks.paint(top, canvas);  // a dialog or message box draws its own face
+  } else if (class_background(top) == COLOR_WINDOW + 1 || class_background(top) == 0) {
+    canvas.fill_rect(client, colors::kWindow);
   } else {
-    canvas.fill_rect(client, colors::kWindow);  // the class background, COLOR_WINDOW
+    canvas.fill_rect(client, colors::kFace);
   }
   std::vector<paint::Overlay> overlays;
   paint::paint_children(top, canvas, 0, 0, &overlays);
   // An overlay (a dropped list) may reach past its window, down to the client's edges.
   for (const paint::Overlay& o : overlays) {
     canvas.push(RECT{o.x, o.y, std::max(o.x, w), std::max(o.y, h)});
-    WindowInfo child;
-    if (window_info(o.hwnd, &child) && child.hooks && child.hooks->paint_overlay) child.hooks->paint_overlay(o.hwnd, canvas);
+    const ClassHooks child = window_hooks(o.hwnd);
+    if (child.paint_overlay) child.paint_overlay(o.hwnd, canvas);
     canvas.pop();
   }
   canvas.pop();

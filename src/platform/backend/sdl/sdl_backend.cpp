@@ -178,21 +178,22 @@ void SdlBackend::window_created(HWND top) {
   host.height = std::max(1, info.rect.bottom - info.rect.top);
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (info.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  // A popup without a caption (the system menu) is a host menu window: it takes no focus away
+  // from its owner, so the owner's keys keep coming and the owner stays active.
+  host.popup = (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION && info.owner;
+  if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
                                  host.height, flags);
   if (!host.window) return;
-  host.crosshair = info.cursor != 0 && info.cursor == LoadCursor(0, MAKEINTRESOURCE(IDC_CROSS));
+  host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
+  host.owner = info.owner;
 
   // The class icon; a dialog or box without one shows its owner's.
-  const winsys::IconImage* image = info.icon ? winsys::icon_image(info.icon) : nullptr;
-  winsys::WindowInfo owner;
-  if (!image && info.owner && winsys::window_info(info.owner, &owner) && owner.icon) {
-    image = winsys::icon_image(owner.icon);
-  }
+  const winsys::IconImage* image = winsys::icon_image(winsys::class_icon(top));
+  if (!image && info.owner) image = winsys::icon_image(winsys::class_icon(info.owner));
   if (!image) {
     for (HWND other : winsys::top_level_windows()) {
-      winsys::WindowInfo o;
-      if (other != top && winsys::window_info(other, &o) && o.icon && (image = winsys::icon_image(o.icon))) break;
+      if (other != top && (image = winsys::icon_image(winsys::class_icon(other)))) break;
     }
   }
   if (image) {
@@ -214,7 +215,7 @@ void SdlBackend::window_shown(HWND top) {
     host->shown = true;
     host->dirty = true;
     SDL_ShowWindow(host->window);
-    SDL_RaiseWindow(host->window);
+    if (!host->popup) SDL_RaiseWindow(host->window);
   } else if (!info.visible && host->shown) {
     host->shown = false;
     SDL_HideWindow(host->window);
@@ -224,8 +225,7 @@ void SdlBackend::window_shown(HWND top) {
 void SdlBackend::window_destroyed(HWND top) {
   auto it = hosts_.find(top);
   if (it == hosts_.end()) return;
-  winsys::WindowInfo info;
-  HWND owner = winsys::window_info(top, &info) ? info.owner : 0;
+  const HWND owner = it->second.owner;
   if (it->second.window) SDL_DestroyWindow(it->second.window);
   hosts_.erase(it);
   if (Host* oh = owner ? host_of(owner) : nullptr) {

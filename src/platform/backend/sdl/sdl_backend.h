@@ -47,6 +47,8 @@ class SdlBackend final : public winsys::Backend {
     bool exposed = false;    // the first exposure has invalidated the window
     bool shown = false;
     bool crosshair = false;  // the class cursor is the cross-hair
+    HWND owner = 0;
+    bool popup = false;      // a menu: no frame, never takes the keyboard focus
     int width = 0, height = 0;
   };
   Host* host_of(HWND top);

@@ -28,11 +28,13 @@ Geometry geometry(HWND hwnd) {
 }
 
 Color background_of(HWND hwnd) {
+  // What the painter fills the parent with: a platform class with its own paint (dialog, message
+  // box) has the grey face, a program's window the colour of its class brush.
   HWND parent = GetParent(hwnd);
-  // A platform class with its own paint (dialog, message box) has the grey face; the program's
-  // own windows are painted with the window colour.
-  if (parent && winsys::window_hooks(parent).paint) return colors::kFace;
-  return colors::kWindow;
+  if (!parent) return colors::kWindow;
+  if (winsys::window_hooks(parent).paint) return colors::kFace;
+  HBRUSH brush = winsys::class_background(parent);
+  return brush == COLOR_WINDOW + 1 || brush == 0 ? colors::kWindow : colors::kFace;
 }
 
 // ---------------------------------------------------------------- UTF-8

@@ -1,0 +1,48 @@
+// corvane-drive [SCRIPT]: the program on the headless backend, fed by a script (a file, or
+// standard input), printing what a person would see happen. The script is read and checked whole
+// before the program starts.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "app/drive/driver.h"
+#include "app/drive/script.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps blocks of its own that it never gives back before the process ends; they are
+// not ours to free (the leak checker of sanitizer builds reads this list).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: corvane-drive [SCRIPT]\n");
+    return 2;
+  }
+  std::string script;
+  if (argc == 2) {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "corvane-drive: cannot read the script %s\n", argv[1]);
+      return 2;
+    }
+    script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else {
+    script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+
+  const drive::ParseResult parsed = drive::parse_script(script);
+  if (parsed.error_line > 0) {
+    std::fprintf(stderr, "corvane-drive: line %d: %s\n", parsed.error_line, parsed.error.c_str());
+    return 2;
+  }
+  // One stream for everything printed, in the order things happen; flushed after every item.
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  const int status = drive::run_script(parsed.commands, stdout);
+  std::fflush(stdout);
+  return status;
+}

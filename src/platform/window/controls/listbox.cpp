@@ -1,0 +1,775 @@
+// LISTBOX: an unsorted list of byte-string lines with single, multiple or extended selection, a
+// caret line, an anchor for ranges, both scroll bars (shown when needed) and a horizontal
+// extent. The user's clicks and selection keys send LBN_SELCHANGE each time (with LBS_NOTIFY),
+// the second press of a double click LBN_DBLCLK. The program may empty or refill the list from
+// inside any notification, so after each one the handler returns without looking at its state.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/window/controls/controls.h"
+
+namespace controls {
+namespace {
+
+using winsys::Canvas;
+namespace colors = winsys::colors;
+
+constexpr int kTextIndent = 2;
+constexpr int kWheelLines = 3;
+
+enum class Mode { Single, Multiple, Extended };
+
+struct ListState {
+  std::vector<std::string> items;
+  std::vector<uint8_t> sel;  // parallel to items
+  int top = 0;
+  int caret = 0;
+  int anchor = 0;
+  int hscroll = 0;
+  int extent = 0;
+  int capacity = 32767;
+  int item_height = 18;
+  Mode mode = Mode::Single;
+  bool notify_user = false;  // LBS_NOTIFY
+  bool focused = false;
+  int wheel_rest = 0;
+
+  // a selection made by dragging with the button down (captured)
+  bool dragging = false;
+  uint8_t range_state = 1;        // what the dragged range is set to
+  bool range_valid = false;
+  int range_lo = 0, range_hi = 0;  // the range set now
+  std::vector<uint8_t> base;       // the selection outside the range (empty: nothing selected)
+
+  ScrollDrag sdrag;
+
+  void init(HWND hwnd) {
+    DWORD style = GetWindowStyle(hwnd);
+    mode = (style & LBS_EXTENDEDSEL) ? Mode::Extended : (style & LBS_MULTIPLESEL) ? Mode::Multiple : Mode::Single;
+    notify_user = (style & LBS_NOTIFY) != 0;
+    capacity = winsys::listbox_capacity();
+    item_height = std::max(1, winsys::text_measure().line_height() + 2);
+  }
+  int count() const { return static_cast<int>(items.size()); }
+  bool valid(int i) const { return i >= 0 && i < count(); }
+};
+
+// ---------------------------------------------------------------- geometry
+
+struct Layout {
+  int border = 0;
+  RECT lines{};  // where the lines are drawn
+  bool vbar = false, hbar = false;
+  RECT vrect{}, hrect{};
+  int full = 0;     // lines that fit whole
+  int max_top = 0;
+  int max_h = 0;    // largest horizontal scroll
+};
+
+Layout layout_of(HWND hwnd, const ListState& st) {
+  Layout l;
+  DWORD style = GetWindowStyle(hwnd);
+  Geometry g = geometry(hwnd);
+  l.border = (style & WS_BORDER) ? 1 : 0;
+  int iw = std::max(0, g.width - 2 * l.border), ih = std::max(0, g.height - 2 * l.border);
+  bool v = false, h = false;
+  for (int round = 0; round < 3; ++round) {
+    int aw = std::max(0, iw - (v ? kScrollBarSize : 0));
+    int ah = std::max(0, ih - (h ? kScrollBarSize : 0));
+    h = (style & WS_HSCROLL) && st.extent > aw;
+    v = (style & WS_VSCROLL) && st.count() > ah / st.item_height;
+  }
+  int aw = std::max(0, iw - (v ? kScrollBarSize : 0));
+  int ah = std::max(0, ih - (h ? kScrollBarSize : 0));
+  l.vbar = v;
+  l.hbar = h;
+  l.lines = RECT{l.border, l.border, l.border + aw, l.border + ah};
+  l.vrect = RECT{l.border + aw, l.border, l.border + aw + (v ? kScrollBarSize : 0), l.border + ah};
+  l.hrect = RECT{l.border, l.border + ah, l.border + aw, l.border + ah + (h ? kScrollBarSize : 0)};
+  l.full = ah / st.item_height;
+  l.max_top = std::max(0, st.count() - std::max(1, l.full));
+  l.max_h = std::max(0, st.extent - aw);
+  return l;
+}
+
+ScrollInfo vinfo(const Layout& l, const ListState& st) { return ScrollInfo{st.top, l.max_top, std::max(1, l.full)}; }
+ScrollInfo hinfo(const Layout& l, const ListState& st) {
+  return ScrollInfo{st.hscroll, l.max_h, std::max(1, static_cast<int>(l.lines.right - l.lines.left))};
+}
+
+int hstep() { return std::max(1, winsys::text_measure().width("M")); }
+
+// ---------------------------------------------------------------- state changes
+
+void set_top(HWND hwnd, ListState* st, int top) {
+  Layout l = layout_of(hwnd, *st);
+  top = std::clamp(top, 0, l.max_top);
+  if (top == st->top) return;
+  st->top = top;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void set_hscroll(HWND hwnd, ListState* st, int x) {
+  Layout l = layout_of(hwnd, *st);
+  x = std::clamp(x, 0, l.max_h);
+  if (x == st->hscroll) return;
+  st->hscroll = x;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// After a change of size, contents or extent the scroll positions may lie beyond their range.
+void clamp_scroll(HWND hwnd, ListState* st) {
+  Layout l = layout_of(hwnd, *st);
+  st->top = std::clamp(st->top, 0, l.max_top);
+  st->hscroll = std::clamp(st->hscroll, 0, l.max_h);
+}
+
+void ensure_visible(HWND hwnd, ListState* st, int index) {
+  Layout l = layout_of(hwnd, *st);
+  int full = std::max(1, l.full);
+  if (index < st->top) {
+    set_top(hwnd, st, index);
+  } else if (index >= st->top + full) {
+    set_top(hwnd, st, index - full + 1);
+  }
+}
+
+void end_drags(HWND hwnd, ListState* st) {
+  bool had = st->dragging || st->sdrag.active;
+  st->dragging = false;
+  st->range_valid = false;
+  st->base.clear();
+  st->base.shrink_to_fit();
+  if (st->sdrag.active) {
+    st->sdrag = ScrollDrag{};
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  if (had && GetCapture() == hwnd) ReleaseCapture();
+}
+
+void clear_selection(ListState* st) { std::fill(st->sel.begin(), st->sel.end(), 0); }
+
+void select_only(ListState* st, int index) {
+  clear_selection(st);
+  if (st->valid(index)) st->sel[index] = 1;
+}
+
+uint8_t base_of(const ListState& st, int i) {
+  return i < static_cast<int>(st.base.size()) ? st.base[i] : 0;
+}
+
+// Sets the range lo..hi (either order) to range_state, everything it leaves to its base.
+void set_range(ListState* st, int a, int b) {
+  int lo = std::min(a, b), hi = std::max(a, b);
+  int from = lo, to = hi;
+  if (st->range_valid) {
+    from = std::min(from, st->range_lo);
+    to = std::max(to, st->range_hi);
+  }
+  from = std::max(from, 0);
+  to = std::min(to, st->count() - 1);
+  for (int i = from; i <= to; ++i) st->sel[i] = (i >= lo && i <= hi) ? st->range_state : base_of(*st, i);
+  st->range_valid = true;
+  st->range_lo = lo;
+  st->range_hi = hi;
+}
+
+// Starts a range from the anchor whose outside keeps the current selection (Ctrl) or is cleared.
+void begin_range(ListState* st, bool keep_outside, uint8_t state) {
+  st->range_state = state;
+  st->range_valid = false;
+  if (keep_outside) {
+    st->base = st->sel;
+  } else {
+    st->base.clear();
+    clear_selection(st);
+  }
+}
+
+void user_selchange(HWND hwnd, ListState* st) {
+  if (st->notify_user) notify(hwnd, LBN_SELCHANGE);
+}
+
+// ---------------------------------------------------------------- mouse on the lines
+
+int line_at(const Layout& l, const ListState& st, int y) {
+  int i = st.top + (y - l.lines.top) / st.item_height;
+  if (y < l.lines.top) i = st.top - 1;
+  return std::clamp(i, 0, st.count() - 1);
+}
+
+// A press on the lines: answers false when nothing was hit (no notification then).
+bool press(HWND hwnd, ListState* st, POINT p, WPARAM keys) {
+  Layout l = layout_of(hwnd, *st);
+  if (!in_rect(l.lines, p) || st->count() == 0) return false;
+  int i = line_at(l, *st, p.y);
+  bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
+  switch (st->mode) {
+    case Mode::Single:
+      select_only(st, i);
+      st->anchor = i;
+      break;
+    case Mode::Multiple:
+      st->sel[i] = st->sel[i] ? 0 : 1;
+      st->anchor = i;
+      break;
+    case Mode::Extended:
+      if (!st->valid(st->anchor)) st->anchor = i;
+      if (shift) {
+        // a range from the anchor; with Ctrl it is added to what is selected
+        begin_range(st, ctrl, ctrl ? st->sel[st->anchor] : 1);
+        set_range(st, st->anchor, i);
+      } else if (ctrl) {
+        st->sel[i] = st->sel[i] ? 0 : 1;
+        st->anchor = i;
+        begin_range(st, true, st->sel[i]);
+        set_range(st, i, i);
+      } else {
+        st->anchor = i;
+        begin_range(st, false, 1);
+        set_range(st, i, i);
+      }
+      break;
+  }
+  st->caret = i;
+  if (st->mode != Mode::Multiple) {
+    st->dragging = true;
+    SetCapture(hwnd);
+  }
+  ensure_visible(hwnd, st, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+// The pointer moved with the button down: the selection follows it, scrolling at the edges.
+void drag_to(HWND hwnd, ListState* st, POINT p) {
+  if (st->count() == 0) return;
+  Layout l = layout_of(hwnd, *st);
+  int i;
+  if (p.y < l.lines.top) {
+    set_top(hwnd, st, st->top - 1);
+    i = st->top;
+  } else if (p.y >= l.lines.bottom) {
+    set_top(hwnd, st, st->top + 1);
+    i = std::min(st->count() - 1, st->top + std::max(1, l.full) - 1);
+  } else {
+    i = line_at(l, *st, p.y);
+  }
+  if (i == st->caret) return;
+  st->caret = i;
+  if (st->mode == Mode::Single) {
+    select_only(st, i);
+    st->anchor = i;
+  } else {
+    set_range(st, st->anchor, i);
+  }
+  ensure_visible(hwnd, st, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  user_selchange(hwnd, st);
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+void scroll_by_part(HWND hwnd, ListState* st, bool vertical, ScrollPart part) {
+  Layout l = layout_of(hwnd, *st);
+  if (vertical) {
+    int page = std::max(1, l.full);
+    switch (part) {
+      case ScrollPart::LineUp: set_top(hwnd, st, st->top - 1); break;
+      case ScrollPart::LineDown: set_top(hwnd, st, st->top + 1); break;
+      case ScrollPart::PageUp: set_top(hwnd, st, st->top - page); break;
+      case ScrollPart::PageDown: set_top(hwnd, st, st->top + page); break;
+      default: break;
+    }
+  } else {
+    int page = std::max(1, static_cast<int>(l.lines.right - l.lines.left));
+    switch (part) {
+      case ScrollPart::LineUp: set_hscroll(hwnd, st, st->hscroll - hstep()); break;
+      case ScrollPart::LineDown: set_hscroll(hwnd, st, st->hscroll + hstep()); break;
+      case ScrollPart::PageUp: set_hscroll(hwnd, st, st->hscroll - page); break;
+      case ScrollPart::PageDown: set_hscroll(hwnd, st, st->hscroll + page); break;
+      default: break;
+    }
+  }
+}
+
+ScrollLayout bar_layout(const Layout& l, const ListState& st, bool vertical) {
+  return vertical ? scroll_layout(l.vrect, true, vinfo(l, st)) : scroll_layout(l.hrect, false, hinfo(l, st));
+}
+
+void scroll_bar_press(HWND hwnd, ListState* st, int code, POINT p) {
+  end_drags(hwnd, st);
+  Layout l = layout_of(hwnd, *st);
+  bool vertical = code == HTVSCROLL;
+  if (vertical ? !l.vbar : !l.hbar) return;
+  ScrollLayout sl = bar_layout(l, *st, vertical);
+  ScrollPart part = scroll_part_at(sl, p);
+  if (part == ScrollPart::None) return;
+  st->sdrag.active = true;
+  st->sdrag.vertical = vertical;
+  st->sdrag.part = part;
+  st->sdrag.inside = true;
+  if (part == ScrollPart::Thumb) {
+    st->sdrag.grab = vertical ? p.y - sl.thumb.top : p.x - sl.thumb.left;
+  } else {
+    scroll_by_part(hwnd, st, vertical, part);
+  }
+  SetCapture(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void scroll_bar_drag(HWND hwnd, ListState* st, POINT p) {
+  Layout l = layout_of(hwnd, *st);
+  bool vertical = st->sdrag.vertical;
+  ScrollLayout sl = bar_layout(l, *st, vertical);
+  if (st->sdrag.part == ScrollPart::Thumb) {
+    int edge = (vertical ? p.y : p.x) - st->sdrag.grab;
+    if (vertical) {
+      set_top(hwnd, st, scroll_pos_for_thumb(sl, vinfo(l, *st), edge));
+    } else {
+      set_hscroll(hwnd, st, scroll_pos_for_thumb(sl, hinfo(l, *st), edge));
+    }
+    return;
+  }
+  bool inside = scroll_part_at(sl, p) == st->sdrag.part;
+  if (inside != st->sdrag.inside) {
+    st->sdrag.inside = inside;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+// ---------------------------------------------------------------- keys
+
+bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
+  bool shift = shift_down(), ctrl = ctrl_down();
+  int n = st->count();
+  Layout l = layout_of(hwnd, *st);
+  int page = std::max(1, l.full);
+  if ((vk == VK_LEFT || vk == VK_RIGHT) && l.hbar) {
+    set_hscroll(hwnd, st, st->hscroll + (vk == VK_LEFT ? -hstep() : hstep()));
+    return true;
+  }
+  if (vk == VK_LEFT) vk = VK_UP;
+  if (vk == VK_RIGHT) vk = VK_DOWN;
+  if (n == 0) {
+    return vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END ||
+           vk == VK_SPACE;
+  }
+  int caret = std::clamp(st->caret, 0, n - 1);
+  int target;
+  switch (vk) {
+    case VK_UP: target = caret - 1; break;
+    case VK_DOWN: target = caret + 1; break;
+    case VK_PRIOR: target = caret > st->top ? st->top : caret - (page - 1 > 0 ? page - 1 : 1); break;
+    case VK_NEXT: {
+      int bottom = st->top + page - 1;
+      target = caret < bottom ? bottom : caret + (page - 1 > 0 ? page - 1 : 1);
+      break;
+    }
+    case VK_HOME: target = 0; break;
+    case VK_END: target = n - 1; break;
+    case VK_SPACE: {
+      if (st->mode == Mode::Single) {
+        select_only(st, caret);
+      } else if (st->mode == Mode::Multiple || ctrl) {
+        st->sel[caret] = st->sel[caret] ? 0 : 1;
+        st->anchor = caret;
+      } else if (shift && st->valid(st->anchor)) {
+        begin_range(st, false, 1);
+        set_range(st, st->anchor, caret);
+      } else {
+        select_only(st, caret);
+        st->anchor = caret;
+      }
+      st->caret = caret;
+      st->range_valid = false;
+      st->base.clear();
+      InvalidateRect(hwnd, nullptr, TRUE);
+      user_selchange(hwnd, st);
+      return true;
+    }
+    case 'A':
+    case VK_OEM_2:  // Ctrl+/ as well
+      if (!ctrl || st->mode == Mode::Single) return false;
+      std::fill(st->sel.begin(), st->sel.end(), 1);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      user_selchange(hwnd, st);
+      return true;
+    case VK_OEM_5:  // Ctrl+\ selects nothing
+      if (!ctrl || st->mode == Mode::Single) return false;
+      clear_selection(st);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      user_selchange(hwnd, st);
+      return true;
+    default:
+      return false;
+  }
+  target = std::clamp(target, 0, n - 1);
+  st->caret = target;
+  ensure_visible(hwnd, st, target);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (st->mode == Mode::Multiple || (st->mode == Mode::Extended && ctrl && !shift)) {
+    return true;  // the caret moves alone
+  }
+  if (st->mode == Mode::Extended && shift) {
+    if (!st->valid(st->anchor)) st->anchor = caret;
+    begin_range(st, ctrl, 1);
+    set_range(st, st->anchor, target);
+    st->range_valid = false;
+    st->base.clear();
+  } else {
+    select_only(st, target);
+    st->anchor = target;
+  }
+  user_selchange(hwnd, st);
+  return true;
+}
+
+// A typed character moves to the next line that begins with it (letters in either case).
+void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
+  std::string ch = char_bytes(wParam);
+  if (ch.empty() || static_cast<unsigned char>(ch[0]) <= 0x20 || ch[0] == 0x7F) return;
+  int n = st->count();
+  if (n == 0) return;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int k = 1; k <= n; ++k) {
+    int i = (st->caret + k) % n;
+    const std::string& s = st->items[i];
+    if (s.size() < ch.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < ch.size() && same; ++j) same = lower(s[j]) == lower(ch[j]);
+    if (!same) continue;
+    st->caret = i;
+    if (st->mode != Mode::Multiple) {
+      select_only(st, i);
+      st->anchor = i;
+    }
+    ensure_visible(hwnd, st, i);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (st->mode != Mode::Multiple) user_selchange(hwnd, st);
+    return;
+  }
+}
+
+// ---------------------------------------------------------------- content
+
+void contents_changed(HWND hwnd, ListState* st) {
+  clamp_scroll(hwnd, st);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
+  if (st->count() >= st->capacity) return LB_ERRSPACE;
+  const char* s = reinterpret_cast<const char*>(text);
+  if (index < 0) index = st->count();
+  if (index > st->count()) return LB_ERR;
+  if (index < st->count()) {
+    // indices move: a drag in progress would set the wrong lines
+    end_drags(hwnd, st);
+    if (st->caret >= index && st->count() > 0) ++st->caret;
+    if (st->anchor >= index && st->count() > 0) ++st->anchor;
+  }
+  st->items.insert(st->items.begin() + index, std::string(s ? s : ""));
+  st->sel.insert(st->sel.begin() + index, 0);
+  contents_changed(hwnd, st);
+  return index;
+}
+
+LRESULT delete_line(HWND hwnd, ListState* st, int index) {
+  if (!st->valid(index)) return LB_ERR;
+  end_drags(hwnd, st);
+  st->items.erase(st->items.begin() + index);
+  st->sel.erase(st->sel.begin() + index);
+  int n = st->count();
+  if (st->caret > index) --st->caret;
+  if (st->anchor > index) --st->anchor;
+  st->caret = std::clamp(st->caret, 0, std::max(0, n - 1));
+  st->anchor = std::clamp(st->anchor, 0, std::max(0, n - 1));
+  contents_changed(hwnd, st);
+  return n;
+}
+
+void reset_content(HWND hwnd, ListState* st) {
+  end_drags(hwnd, st);
+  st->items.clear();
+  st->sel.clear();
+  st->top = st->caret = st->anchor = 0;
+  st->wheel_rest = 0;
+  contents_changed(hwnd, st);
+}
+
+int index_arg(WPARAM wParam) { return static_cast<int16_t>(static_cast<WORD>(wParam)); }
+
+LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
+    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+  ListState* st = state_of<ListState>(hwnd);
+  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  bool multi = st->mode != Mode::Single;
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+
+    // ---- the program's messages (never notify)
+    case LB_ADDSTRING:
+      return insert(hwnd, st, -1, lParam);
+    case LB_INSERTSTRING:
+      return insert(hwnd, st, index_arg(wParam), lParam);
+    case LB_DELETESTRING:
+      return delete_line(hwnd, st, index_arg(wParam));
+    case LB_RESETCONTENT:
+      reset_content(hwnd, st);
+      return 0;
+    case LB_GETCOUNT:
+      return st->count();
+    case LB_GETSELCOUNT:
+      if (!multi) return LB_ERR;
+      return std::count(st->sel.begin(), st->sel.end(), 1);
+    case LB_GETSELITEMS: {
+      if (!multi) return LB_ERR;
+      int16_t* out = reinterpret_cast<int16_t*>(lParam);
+      int room = static_cast<int>(std::min<WPARAM>(wParam, 32767));
+      if (!out) return 0;
+      int k = 0;
+      for (int i = 0; i < st->count() && k < room; ++i) {
+        if (st->sel[i]) out[k++] = static_cast<int16_t>(i);
+      }
+      return k;
+    }
+    case LB_GETTEXTLEN: {
+      int i = index_arg(wParam);
+      return st->valid(i) ? static_cast<LRESULT>(st->items[i].size()) : LB_ERR;
+    }
+    case LB_GETTEXT: {
+      int i = index_arg(wParam);
+      char* out = reinterpret_cast<char*>(lParam);
+      if (!st->valid(i) || !out) return LB_ERR;
+      const std::string& s = st->items[i];
+      std::memcpy(out, s.data(), s.size());
+      out[s.size()] = 0;
+      return static_cast<LRESULT>(s.size());
+    }
+    case LB_SETHORIZONTALEXTENT:
+      if (st->extent != static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF))) {
+        st->extent = static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF));
+        contents_changed(hwnd, st);
+      }
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return st->extent;
+    case LB_SETSEL: {
+      if (!multi) return LB_ERR;
+      int i = static_cast<int16_t>(LOWORD(lParam));
+      uint8_t on = wParam ? 1 : 0;
+      if (i == -1) {
+        if (std::any_of(st->sel.begin(), st->sel.end(), [&](uint8_t v) { return v != on; })) {
+          std::fill(st->sel.begin(), st->sel.end(), on);
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
+      }
+      if (!st->valid(i)) return LB_ERR;
+      if (st->sel[i] != on) {
+        st->sel[i] = on;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case LB_GETSEL: {
+      int i = index_arg(wParam);
+      return st->valid(i) ? st->sel[i] : LB_ERR;
+    }
+    case LB_SETCURSEL: {
+      int i = index_arg(wParam);
+      if (!st->valid(i)) {
+        if (i == -1 && !multi && std::any_of(st->sel.begin(), st->sel.end(), [](uint8_t v) { return v; })) {
+          clear_selection(st);
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return LB_ERR;
+      }
+      select_only(st, i);
+      st->caret = st->anchor = i;
+      ensure_visible(hwnd, st, i);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return i;
+    }
+    case LB_GETCURSEL:
+      if (st->count() == 0) return LB_ERR;
+      if (multi) return st->caret;
+      for (int i = 0; i < st->count(); ++i) {
+        if (st->sel[i]) return i;
+      }
+      return LB_ERR;
+    case LB_SETCARETINDEX: {
+      int i = index_arg(wParam);
+      if (!st->valid(i)) return LB_ERR;
+      if (st->caret != i) {
+        st->caret = i;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      ensure_visible(hwnd, st, i);
+      return 0;
+    }
+    case LB_GETCARETINDEX:
+      return st->caret;
+    case LB_SETTOPINDEX: {
+      int i = index_arg(wParam);
+      if (!st->valid(i)) return LB_ERR;
+      set_top(hwnd, st, i);
+      return 0;
+    }
+    case LB_GETTOPINDEX:
+      return st->top;
+    case LB_GETITEMRECT: {
+      int i = index_arg(wParam);
+      RECT* out = reinterpret_cast<RECT*>(lParam);
+      if (!out || !(st->valid(i) || (i == 0 && st->count() == 0))) return LB_ERR;
+      Layout l = layout_of(hwnd, *st);
+      int y = l.lines.top + (i - st->top) * st->item_height;
+      *out = RECT{l.lines.left, y, l.lines.right, y + st->item_height};
+      return 1;
+    }
+    case LB_GETITEMHEIGHT:
+      return st->item_height;
+
+    // ---- the user
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      end_drags(hwnd, st);
+      if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+        st = state_of<ListState>(hwnd);  // LBN_SETFOCUS ran the program's code
+        if (!st) return 0;
+      }
+      if (!press(hwnd, st, point_of(lParam), wParam)) return 0;
+      if (st->notify_user) {
+        notify(hwnd, LBN_SELCHANGE);
+        if (msg == WM_LBUTTONDBLCLK && IsWindow(hwnd)) notify(hwnd, LBN_DBLCLK);
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!st->dragging && !st->sdrag.active) return 0;
+      if (!(wParam & MK_LBUTTON) || GetCapture() != hwnd) {
+        end_drags(hwnd, st);  // its button-up was thrown away
+        return 0;
+      }
+      if (st->sdrag.active) {
+        scroll_bar_drag(hwnd, st, point_of(lParam));
+      } else {
+        drag_to(hwnd, st, point_of(lParam));
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      end_drags(hwnd, st);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+        scroll_bar_press(hwnd, st, static_cast<int>(wParam), point_of(lParam));
+        return 0;
+      }
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+      st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
+      int notches = st->wheel_rest / 120;
+      st->wheel_rest -= notches * 120;
+      if (notches) set_top(hwnd, st, st->top - notches * kWheelLines);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (key_down(hwnd, st, wParam)) return 0;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CHAR:
+      type_select(hwnd, st, wParam);
+      return 0;
+    case WM_SETFOCUS:
+      st->focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notify(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      st->focused = false;
+      end_drags(hwnd, st);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notify(hwnd, LBN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      if (!wParam) end_drags(hwnd, st);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SIZE:
+      contents_changed(hwnd, st);
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+// ---------------------------------------------------------------- painting and hit testing
+
+void paint_listbox(HWND hwnd, Canvas& c) {
+  ListState* st = static_cast<ListState*>(winsys::window_data(hwnd));
+  ListState fresh;
+  if (!st) {
+    fresh.init(hwnd);
+    st = &fresh;
+  }
+  Geometry g = geometry(hwnd);
+  bool enabled = IsWindowEnabled(hwnd) != FALSE;
+  Layout l = layout_of(hwnd, *st);
+  c.fill_rect(RECT{0, 0, g.width, g.height}, colors::kWindow);
+  if (l.border) c.frame_rect(RECT{0, 0, g.width, g.height}, colors::kDarkShadow);
+  int w = l.lines.right - l.lines.left, h = l.lines.bottom - l.lines.top;
+  if (w > 0 && h > 0) {
+    c.push(l.lines);
+    const winsys::TextMeasure& tm = winsys::text_measure();
+    int ih = st->item_height;
+    int text_dy = (ih - tm.line_height()) / 2;
+    int last = std::min(st->count() - 1, st->top + (h + ih - 1) / ih);
+    for (int i = st->top; i <= last; ++i) {
+      int y = (i - st->top) * ih;
+      bool selected = st->sel[i] != 0;
+      if (selected) c.fill_rect(RECT{0, y, w, y + ih}, colors::kHighlight);
+      winsys::Color ink = !enabled ? colors::kGrayText : selected ? colors::kHighlightText : colors::kText;
+      if (!st->items[i].empty()) c.text(kTextIndent - st->hscroll, y + text_dy, st->items[i], ink);
+      if (st->focused && i == st->caret) c.dotted_rect(RECT{0, y, w, y + ih}, selected ? colors::kHighlightText : colors::kText);
+    }
+    if (st->focused && st->count() == 0) c.dotted_rect(RECT{0, 0, w, std::min(h, ih)}, colors::kText);
+    c.pop();
+  }
+  auto pressed = [&](bool vertical) {
+    if (!st->sdrag.active || st->sdrag.vertical != vertical || !st->sdrag.inside) return ScrollPart::None;
+    return st->sdrag.part == ScrollPart::Thumb ? ScrollPart::None : st->sdrag.part;
+  };
+  if (l.vbar) draw_scroll_bar(c, bar_layout(l, *st, true), pressed(true), enabled);
+  if (l.hbar) draw_scroll_bar(c, bar_layout(l, *st, false), pressed(false), enabled);
+  if (l.vbar && l.hbar) c.fill_rect(RECT{l.vrect.left, l.hrect.top, l.vrect.right, l.hrect.bottom}, colors::kFace);
+}
+
+int hit_test_listbox(HWND hwnd, POINT p) {
+  Geometry g = geometry(hwnd);
+  if (!in_rect(RECT{0, 0, g.width, g.height}, p)) return HTNOWHERE;
+  ListState* st = static_cast<ListState*>(winsys::window_data(hwnd));
+  if (!st) return HTCLIENT;
+  Layout l = layout_of(hwnd, *st);
+  if (l.vbar && in_rect(l.vrect, p)) return HTVSCROLL;
+  if (l.hbar && in_rect(l.hrect, p)) return HTHSCROLL;
+  return HTCLIENT;
+}
+
+}  // namespace
+
+void register_listbox() {
+  winsys::ClassHooks hooks;
+  hooks.paint = paint_listbox;
+  hooks.hit_test = hit_test_listbox;
+  winsys::register_system_class("LISTBOX", listbox_proc, hooks);
+}
+
+}  // namespace controls

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The program writes nothing to disk: corvane-drive runs under strace through start-up, a walk of
+# the whole drive, a search of each kind, a file read and a copy, and no file may be opened for
+# writing, created, truncated, renamed, linked or removed.
+source "$(dirname "$0")/lib.sh"
+command -v strace >/dev/null || cv_fail "strace is not installed (tools/deps.sh installs it)"
+cv_tmpdir
+tree="$TMP/tree"
+mkdir -p "$tree/DOCS/OLD" "$tree/My Files" "$tree/SRC"
+printf 'a letter to you\r\nsecond line\r\n' >"$tree/DOCS/LETTER.TXT"
+printf 'older letter\r\n' >"$tree/DOCS/OLD/LETTER.DOC"
+printf 'notes\r\n' >"$tree/My Files/notes about letters.txt"
+printf 'int main() {}\n' >"$tree/SRC/MAIN.C"
+
+script="drives C=$tree
+type *.*
+click HOWMANYWND
+pick 5
+key Enter
+print list
+click FOUNDWND 0
+key Alt+R
+click FOUNDWND 0
+key Alt+P
+key Alt+C
+key Alt+F
+key Ctrl+A
+type LETTER
+click HOWMANYWND
+pick 2
+key Enter
+key Alt+T
+key Alt+F
+key Ctrl+A
+type letter
+click HOWMANYWND
+pick 5
+key Enter
+click HOWMANYWND
+pick 1
+key Enter
+print list
+click CANCELWND"
+# A second run walks a whole system folder as drive D (links, many folders, files of every kind).
+system_walk="drives D=/usr/include
+key Alt+A
+type *.ZZZ
+click HOWMANYWND
+pick 5
+key Enter
+print status
+click CANCELWND"
+trace="$TMP/trace"
+printf '%s\n' "$script" >"$TMP/script"
+timeout 60 strace -f -qq -o "$trace" \
+  -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
+  "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
+CV_STATUS=$?
+CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+[ -n "${CV_SHOW:-}" ] && { printf "%s\n" "$CV_OUT"; cat "$trace"; }
+cv_expect_status 0
+# The run did what it says: it listed files, read one, copied, and ran the text searches.
+cv_expect_contains "list[0]: C:\\DOCS\\LETTER.TXT" "C:\\DOCS\\LETTER.TXT ... " "exit: 0"
+[ -s "$trace" ] || cv_fail "strace wrote no trace"
+printf '%s\n' "$system_walk" >"$TMP/script2"
+timeout 60 strace -f -qq -o "$trace.2" \
+  -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
+  "$BUILD/corvane-drive" "$TMP/script2" >"$TMP/out" 2>"$TMP/err"
+CV_STATUS=$?
+CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+cv_expect_status 0
+cv_expect_contains "status: Found ... 0 Files"
+grep -q 'openat(.*"/usr/include/' "$trace.2" || cv_fail "the trace does not show the walk"
+cat "$trace.2" >>"$trace"
+grep -q 'LETTER.TXT' "$trace" || cv_fail "the trace does not show the file being read"
+bad=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' "$trace"
+      grep -E '(^|[0-9] )(creat|rename|renameat|renameat2|unlink|unlinkat|mkdir|mkdirat|rmdir|truncate|ftruncate|link|linkat|symlink|symlinkat)\(' "$trace")
+[ -z "$bad" ] || cv_fail "the program wrote to disk:
+$bad"

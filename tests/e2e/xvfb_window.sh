@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The real window: runs build/corvane under Xvfb, types into it with xdotool, searches a small
+# tree, copies the results through the program's clipboard path and reads them back with xclip,
+# pastes text from xclip into the edit box, saves a screenshot, and closes the window with Alt+F4.
+# Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
+set -uo pipefail
+
+build=${1:?usage: xvfb_window.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+corvane=$build/corvane
+deadline=$((SECONDS + 60))
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "${log:-/dev/null}" ]; then
+    echo "--- corvane's output:" >&2
+    cat "$log" >&2
+  fi
+  exit 1
+}
+
+for tool in Xvfb xdotool xclip import; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/deps.sh test installs it)"
+done
+[ -x "$corvane" ] || fail "$corvane was not built"
+
+tmp=$(mktemp -d)
+log=$tmp/corvane.log
+xvfb_pid=""
+corvane_pid=""
+cleanup() {
+  [ -n "$corvane_pid" ] && kill "$corvane_pid" 2>/dev/null && wait "$corvane_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# ---- the tree the program searches: its only drive, C:
+mkdir -p "$tmp/tree/SUB"
+echo one >"$tmp/tree/FILE.TXT"
+echo two >"$tmp/tree/SUB/FILE.TXT"
+echo three >"$tmp/tree/OTHER.DAT"
+
+# ---- a display of our own, on a free number
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=":$n"
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+  [ $SECONDS -lt $deadline ] || fail "Xvfb did not answer"
+  sleep 0.1
+done
+
+# ---- the program
+# Under the sanitizers: the display and font libraries keep allocations to the end on purpose.
+printf 'leak:libX11.so\nleak:libxcb\nleak:libfontconfig.so\nleak:libdbus\nleak:libSDL2\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+(cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$corvane") >"$log" 2>&1 &
+corvane_pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
+[ -n "$wid" ] || fail "the main window did not appear"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+sleep 0.3
+
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+
+# Reads the clipboard until it holds exactly the expected bytes (the program answers at its pace).
+expect_clipboard() {
+  local want=$1 what=$2 got=""
+  for _ in $(seq 1 50); do
+    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null | od -An -c | tr -s ' \n' ' ')
+    [ "$got" = "$(printf '%s' "$want" | od -An -c | tr -s ' \n' ' ')" ] && return 0
+    kill -0 "$corvane_pid" 2>/dev/null || fail "corvane ended while waiting for $what"
+    sleep 0.1
+  done
+  fail "$what: the clipboard holds [$got], expected [$(printf '%s' "$want" | od -An -c | tr -s ' \n' ' ')]"
+}
+
+# 1. Typing reaches the edit box exactly; Alt+A toggles the check box and types nothing.
+xdotool type --delay 40 "file.txt"
+keys alt+a
+keys ctrl+a ctrl+c
+expect_clipboard "file.txt" "the typed query"
+
+# 2. An exact name search: " All Exact Matches" is one below "100 Best Matches" in the combo box.
+keys alt+l Down Return
+sleep 0.5
+# 3. Select both lines in the results list and copy them with Alt+P.
+keys alt+i Home shift+End alt+p
+expect_clipboard $'C:\\FILE.TXT\r\nC:\\SUB\\FILE.TXT\r\n' "the copied results"
+sleep 0.2
+import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
+
+# 4. Text put on the clipboard by another program pastes into the edit box (UTF-8 intact).
+printf 'h\xc3\xa9llo w\xc3\xb6rld' | xclip -selection clipboard -i
+sleep 0.2
+keys alt+f ctrl+a ctrl+v
+sleep 0.3
+import -window "$wid" "$build/screenshot-paste.png" || fail "no screenshot"
+keys ctrl+a ctrl+c
+expect_clipboard $'h\xc3\xa9llo w\xc3\xb6rld' "the pasted text, copied back"
+
+# 5. Alt+F4 closes the main window and the program ends with exit code 0.
+keys alt+F4
+code=""
+while [ $SECONDS -lt $deadline ]; do
+  if ! kill -0 "$corvane_pid" 2>/dev/null; then
+    wait "$corvane_pid"
+    code=$?
+    corvane_pid=""
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$code" ] || fail "corvane did not end after Alt+F4"
+[ "$code" = 0 ] || fail "corvane ended with exit code $code"
+for shot in main paste; do
+  [ -s "$build/screenshot-$shot.png" ] || fail "the screenshot $shot is empty"
+done
+echo "ok: typed, searched, copied, pasted and closed; screenshots $build/screenshot-main.png, screenshot-paste.png"

@@ -1,0 +1,220 @@
+// The text searches run by the program in this process, against the plain scan: random files at
+// the chunk boundaries, every listed line compared; and the file errors that pass in silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files/dosfs.h"
+#include "shell/shell.h"
+#include "shell/state.h"
+#include "shell_fixture.h"
+#include "text_plain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tree {
+  fs::path root;
+  Tree() {
+    char pattern[] = "/tmp/cv-text-search.XXXXXX";
+    root = mkdtemp(pattern);
+  }
+  ~Tree() { fs::remove_all(root); }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    fs::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+struct Outcome {
+  std::vector<std::string> lines;
+  std::string status;
+  std::string search_button;
+};
+
+// Runs one text search on drive C (the tree) with the match-count item `how_many` (a HINDEX_*
+// value, read once the program has started) and gives back what the window shows afterwards.
+Outcome run_search(const Tree& tree, const std::string& query, int32_t ShellState::*how_many,
+                   const dosfs::Faults& faults = {}) {
+  Outcome out;
+  shelltest::ProgramRun run;
+  run.steps = {
+      [&] {
+        dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root.string()}});
+        dosfs::set_working_directory(tree.root.string());
+        SetWindowText(EDITWND, query.c_str());
+        SendMessage(NAMESWND, BM_SETCHECK, 0, 0);
+        SendMessage(TEXTWND, BM_SETCHECK, 1, 0);
+        SendMessage(HOWMANYWND, CB_SETCURSEL, static_cast<WPARAM>(SHELL.*how_many), 0);
+        dosfs::set_faults(faults);
+        shelltest::post_command(IDSEARCH);
+      },
+      [&] {
+        dosfs::set_faults({});
+        out.lines = shelltest::list_lines(FOUNDWND);
+        out.status = shelltest::text_of(MESSAGEWND);
+        out.search_button = shelltest::text_of(SEARCHWND);
+        shelltest::post_command(IDCANCEL_);
+      },
+  };
+  run.start();
+  return out;
+}
+
+// Files of random text at and around the chunk boundaries, in the order the walk reads them.
+struct RandomTree {
+  Tree tree;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;  // DOS path, bytes
+};
+
+void fill_random_tree(RandomTree& t, std::mt19937& rng, const std::string& alphabet) {
+  const size_t sizes[] = {0, 1, 5, 261, 29999, 30000, 30001, 30260, 59480, 59740, 60000, 1000 + rng() % 90000};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    std::vector<uint8_t> bytes(sizes[i]);
+    for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+    char name[16];
+    std::snprintf(name, sizeof name, "F%02zu.TXT", i);
+    t.files.emplace_back(std::string("C:\\") + name, bytes);
+  }
+  std::vector<uint8_t> sub(3000);
+  for (auto& b : sub) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+  t.files.emplace_back("C:\\SUB\\G.TXT", sub);
+}
+
+// Writes the query into some files, in random case, at the places where chunks meet and at the
+// files' ends, so that the scan's edges are exercised.
+void plant(RandomTree& t, std::mt19937& rng, const std::string& query) {
+  const size_t L = query.size();
+  for (auto& [path, bytes] : t.files) {
+    const size_t n = bytes.size();
+    if (n < L || rng() % 3 == 0) continue;
+    const size_t places[] = {0, n - L, 29739, 29740, 29745, 30000 - L, 30000 - L + 1, 59480 - 3, 59740 - L, rng() % (n - L + 1)};
+    for (size_t at : places) {
+      if (at + L > n || rng() % 2 == 0) continue;
+      for (size_t i = 0; i < L; ++i) {
+        const char c = query[i];
+        bytes[at + i] = static_cast<uint8_t>(rng() % 2 ? plain::fold(static_cast<uint8_t>(c)) : std::tolower(c));
+      }
+    }
+  }
+}
+
+void write_tree(const RandomTree& t) {
+  for (const auto& [path, bytes] : t.files) {
+    std::string host = path.substr(3);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    t.tree.write(host, bytes);
+  }
+}
+
+std::string random_query(std::mt19937& rng, const std::string& alphabet, int longest, int shortest = 1) {
+  const int length = shortest + static_cast<int>(rng() % (longest - shortest + 1));
+  std::string q;
+  while (static_cast<int>(q.size()) < length) {
+    const char c = alphabet[rng() % alphabet.size()];
+    if (c != 0) q += c;
+  }
+  return q;
+}
+
+const std::string ALPHABETS[] = {
+    std::string("tea cupTEA \0\r\n.", 16),
+    std::string("aAab \xe9\xff\x80", 8),
+    "the lazy dog jumps over",
+};
+
+TEST(TextSearchProgram, ExactListsWhatThePlainScanFinds) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 6; ++round) {
+    const std::string& alphabet = ALPHABETS[round % 3];
+    RandomTree t;
+    fill_random_tree(t, rng, alphabet);
+    // mostly queries planted a few dozen times; one that floods the list up to its limit
+    const std::string query = round == 0 ? "a" : random_query(rng, "quiz JOB!\xe9", 2 + round * 2, 2 + round * 2);
+    if (round > 0) plant(t, rng, query);
+    write_tree(t);
+    std::vector<std::string> expected;
+    for (const auto& [path, bytes] : t.files) {
+      for (auto& line : plain::exact_lines(path, bytes, plain::fold(query))) expected.push_back(line);
+    }
+    const Outcome out = run_search(t.tree, query, &ShellState::HINDEX_EXACT);
+    if (round > 0) EXPECT_LT(expected.size(), 100u) << "round " << round << ": every line compared";
+    const size_t shown = std::min<size_t>(expected.size(), 100);
+    expected.resize(shown);
+    EXPECT_EQ(out.lines, expected) << "round " << round << " query '" << query << "'";
+    EXPECT_EQ(out.status, expected.size() >= 100 ? std::string("More Than 100 Matches ... Not All Listed")
+                                                 : "Found ..." + std::to_string(shown) + " Texts")
+        << "round " << round;
+    EXPECT_EQ(out.search_button, "&Search") << "round " << round;
+  }
+}
+
+TEST(TextSearchProgram, BestListsEachFilesPlainCandidate) {
+  std::mt19937 rng(29);
+  for (int round = 0; round < 4; ++round) {
+    const std::string& alphabet = ALPHABETS[round % 3];
+    RandomTree t;
+    fill_random_tree(t, rng, alphabet);
+    const std::string query = random_query(rng, alphabet, round % 2 ? 10 : 40);
+    if (round % 2) plant(t, rng, query);
+    write_tree(t);
+    std::map<std::string, uint16_t> score_of_line;
+    std::multiset<std::string> expected;
+    for (const auto& [path, bytes] : t.files) {
+      const auto [score, line] = plain::best_candidate(path, bytes, plain::fold(query));
+      expected.insert(line);
+      score_of_line[line] = score;
+    }
+    const Outcome out = run_search(t.tree, query, &ShellState::HINDEX_20);
+    ASSERT_EQ(out.lines.size(), 20u) << "round " << round;
+    std::multiset<std::string> listed;
+    uint16_t previous = 0xffff;
+    for (size_t i = 0; i < t.files.size(); ++i) {
+      listed.insert(out.lines[i]);
+      ASSERT_TRUE(score_of_line.count(out.lines[i])) << "round " << round << " line " << out.lines[i];
+      const uint16_t score = score_of_line[out.lines[i]];
+      EXPECT_LE(score, previous) << "round " << round << ": listed best first";
+      previous = score;
+    }
+    for (size_t i = t.files.size(); i < 20; ++i) EXPECT_EQ(out.lines[i], "") << "round " << round;
+    EXPECT_EQ(listed, expected) << "round " << round << " query '" << query << "'";
+    EXPECT_EQ(out.status, "Search Completed.   Click on item to highlight") << "round " << round;
+  }
+}
+
+TEST(TextSearchProgram, FileErrorsPassInSilence) {
+  Tree tree;
+  tree.write("A.TXT", {'t', 'e', 'a'});
+  tree.write("B.TXT", {'T', 'E', 'A'});
+  const struct {
+    const char* name;
+    dosfs::Faults faults;
+    int32_t ShellState::*how_many;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"open fails: exact", {.fail_open_number = 1}, &ShellState::HINDEX_EXACT, {"C:\\B.TXT ... TEA "}},
+      {"read fails: exact", {.fail_read_number = 1}, &ShellState::HINDEX_EXACT, {"C:\\B.TXT ... TEA "}},
+      {"open fails: best", {.fail_open_number = 1}, &ShellState::HINDEX_5, {"C:\\B.TXT ... TEA ", "", "", "", ""}},
+      // a file that cannot be read offers the score of a window of zero bytes, below B's
+      {"read fails: best", {.fail_read_number = 1}, &ShellState::HINDEX_5,
+       {"C:\\B.TXT ... TEA ", "C:\\A.TXT ... ", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = run_search(tree, "tea", c.how_many, c.faults);
+    EXPECT_EQ(out.lines, c.lines) << c.name;
+    EXPECT_EQ(dosfs::open_file_count(), 0) << c.name;
+  }
+}
+
+}  // namespace
