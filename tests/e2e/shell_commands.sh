@@ -249,6 +249,26 @@ check NAMESWND: 1
 check TEXTWND: 0
 end: running"
 
+# About opened from the system menu during a search holds the search inside the pump until the
+# dialog is closed; then the search goes on to its end.
+cv_drive "$EXACT
+during 3 sysmenu about
+key Enter
+print mode
+print list
+print focus
+key Enter
+print mode
+print list"
+cv_expect_lines "mode: searching
+list: 1
+list[0]: C:\\ROOT.TXT
+focus: other: BUTTON &OK
+beep
+mode: idle
+$ALL_SIX
+end: running"
+
 # Closing the window during the walk ends the program with 0 at once: no more lines, no end of
 # the search (no beep), nothing after.
 cv_drive "$EXACT

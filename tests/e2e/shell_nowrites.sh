@@ -5,6 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 command -v strace >/dev/null || cv_fail "strace is not installed (tools/deps.sh installs it)"
 cv_tmpdir
+# The leak checker of a sanitizer build cannot run under ptrace; the other tests check for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 tree="$TMP/tree"
 mkdir -p "$tree/DOCS/OLD" "$tree/My Files" "$tree/SRC"
 printf 'a letter to you\r\nsecond line\r\n' >"$tree/DOCS/LETTER.TXT"

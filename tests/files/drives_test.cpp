@@ -34,13 +34,16 @@ TEST(DrivesFromMountinfo, LettersTypesAndWhatIsNoDrive) {
       "32 1 8:3 / /data rw - xfs /dev/sda3 rw\n"
       "33 1 0:60 / /mnt/ssh rw - fuse.sshfs host: rw\n"
       "34 1 0:61 / /srv/btr rw - btrfs /dev/sdc rw\n"
+      "35 1 0:62 /@ /mnt/fedora rw - btrfs /dev/sdd rw,subvolid=256,subvol=/@\n"
+      "36 1 0:62 /@home /mnt/fedora-home rw - btrfs /dev/sdd rw,subvolid=257,subvol=/@home\n"
+      "37 1 0:62 /@home/ann /mnt/ann rw - btrfs /dev/sdd rw,subvolid=257,subvol=/@home\n"
       "not a mount line\n";
   const auto removable = [](const std::string& dev) { return dev == "8:17"; };
   const auto is_dir = [](const std::string& point) { return point != "/etc/hosts"; };
   const auto drives = dosfs::drives_from_mountinfo(text, removable, is_dir);
   EXPECT_EQ(describe(drives),
             "C:3=/;D:3=/home;E:2=/media/usb stick;F:4=/mnt/share;G:5=/media/cd;H:3=/data;"
-            "I:4=/mnt/ssh;J:3=/srv/btr;");
+            "I:4=/mnt/ssh;J:3=/srv/btr;K:3=/mnt/fedora;L:3=/mnt/fedora-home;");
 }
 
 TEST(DrivesFromMountinfo, EmptyTextAndRootOverNetwork) {

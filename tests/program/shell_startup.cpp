@@ -181,6 +181,46 @@ TEST(ShellStartup, TheTwelveControlsInTheirInitialState) {
   EXPECT_EQ(run.start(), 0);
 }
 
+TEST(ShellStartup, AboutClosesWithItsOkButtonOnly) {
+  ProgramRun run;
+  HWND dialog = 0;
+  run.steps = {
+      [] { PostMessage(WINDOW, WM_SYSCOMMAND, IDM_ABOUT, 0); },
+      [&] {
+        dialog = winsys::modal_top();
+        ASSERT_NE(dialog, 0);
+        EXPECT_EQ(shelltest::text_of(dialog), "About CorVane v1.1");
+        EXPECT_FALSE(IsWindowEnabled(WINDOW)) << "modal";
+        // The dialog manager's cancel (Esc) does nothing.
+        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      },
+      [&] {
+        EXPECT_EQ(winsys::modal_top(), dialog) << "still open after the cancel id";
+        // A click in the middle of OK.
+        const HWND ok = GetDlgItem(dialog, 1);
+        RECT r{};
+        GetWindowRect(ok, &r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(dialog, &p);
+        for (auto kind : {winsys::HostEvent::MouseDown, winsys::HostEvent::MouseUp}) {
+          winsys::HostEvent e{kind};
+          e.window = dialog;
+          e.x = p.x;
+          e.y = p.y;
+          winsys::host_event(e);
+        }
+      },
+      [&] {
+        EXPECT_EQ(winsys::modal_top(), 0) << "closed by OK";
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(IsWindowEnabled(WINDOW));
+        EXPECT_EQ(GetFocus(), EDITWND);
+        PostMessage(WINDOW, WM_CLOSE, 0, 0);
+      },
+  };
+  EXPECT_EQ(run.start(), 0);
+}
+
 TEST(ShellStartup, CancelWhenIdleEndsWith0) {
   ProgramRun run;
   run.steps = {[] { shelltest::post_command(IDCANCEL_, 0); }};

@@ -159,13 +159,15 @@ TEST_F(Input, ScrollBarClicksAreNonClientAndOverlaysAreHitFirst) {
   log().clear();
   click(w, 55, 35);
   mouse(winsys::HostEvent::MouseDown, w, 55, 35, true);
+  pump();
+  EXPECT_EQ(GetFocus(), 0) << "a scroll-bar click leaves the focus where it is";
   click(w, 10, 35);
   pump();
   std::vector<std::string> buttons;
   for (const std::string& line : log().lines) {
     if (line.find("BUTTON") != std::string::npos) buttons.push_back(line);
   }
-  EXPECT_EQ(GetFocus(), list) << "a scroll-bar click gives the focus too";
+  EXPECT_EQ(GetFocus(), list) << "the client click gave the focus";
   EXPECT_EQ(buttons, (std::vector<std::string>{
                              "L NCLBUTTONDOWN 7", "L NCLBUTTONUP 7", "L NCLBUTTONDBLCLK 7",
                              "L LBUTTONDOWN 1", "L LBUTTONUP 0"}));

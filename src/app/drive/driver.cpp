@@ -134,8 +134,8 @@ class Driver {
       if (r.fired || r.at != peeks_) continue;
       r.fired = true;
       run_command(*r.command, true);
+      flush();
     }
-    flush();
   }
 
   void message_box(const headless::MessageBoxRecord& box) {

@@ -148,7 +148,9 @@ std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
                                          const std::function<bool(const std::string&)>& is_removable,
                                          const std::function<bool(const std::string&)>& is_directory) {
   struct Mount {
-    std::string device, point, type;
+    std::string device;  // what "mounted twice" compares: major:minor, and a btrfs subvolume
+    std::string majmin;
+    std::string point, type;
   };
   std::vector<Mount> mounts;
   std::istringstream lines(mountinfo);
@@ -161,12 +163,20 @@ std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
     size_t dash = 6;
     while (dash < w.size() && w[dash] != "-") ++dash;
     if (w.size() < 5 || dash + 1 >= w.size()) continue;
-    mounts.push_back(Mount{w[2], decode_mount_field(w[4]), w[dash + 1]});
+    // A btrfs subvolume (Fedora's /home) is a file system of its own on the same device: its
+    // subvolume id tells it apart from a bind mount of a folder, which shares the id.
+    std::string device = w[2];
+    if (w[dash + 1] == "btrfs" && dash + 3 < w.size()) {
+      const std::string& super = w[dash + 3];
+      const size_t at = ("," + super).find(",subvolid=");
+      if (at != std::string::npos) device += "/" + super.substr(at + 9, super.find(',', at + 9) - (at + 9));
+    }
+    mounts.push_back(Mount{device, w[2], decode_mount_field(w[4]), w[dash + 1]});
   }
   const auto type_of = [&](const Mount& m) -> unsigned {
     if (remote_types().count(m.type)) return DRIVE_REMOTE;
     if (cdrom_types().count(m.type)) return DRIVE_CDROM;
-    if (local_disk_types().count(m.type)) return is_removable(m.device) ? DRIVE_REMOVABLE : DRIVE_FIXED;
+    if (local_disk_types().count(m.type)) return is_removable(m.majmin) ? DRIVE_REMOVABLE : DRIVE_FIXED;
     return 0;
   };
   std::vector<Drive> drives;

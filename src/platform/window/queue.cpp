@@ -244,8 +244,9 @@ LRESULT DispatchMessage(const MSG* msg) {
   bool input = (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
                m == WM_MOUSEWHEEL || (m >= WM_NCMOUSEMOVE && m <= WM_NCLBUTTONDBLCLK);
   if (input && !w->enabled) return 0;  // a disabled window ignores keys and clicks
-  if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_NCLBUTTONDOWN || m == WM_NCLBUTTONDBLCLK) {
-    // A click gives a control the focus (buttons too); static text does not take it.
+  if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
+    // A click gives a control the focus (buttons too); static text does not take it, and a click
+    // on a scroll bar (non-client) leaves the focus where it is.
     if (w->parent && GetFocus() != msg->hwnd) {
       char cls[16];
       GetClassName(msg->hwnd, cls, sizeof cls);

@@ -184,7 +184,8 @@ void SdlBackend::window_created(HWND top) {
   if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
                                  host.height, flags);
-  if (!host.window) return;
+  if (!host.window) { fprintf(stderr, "DBG create failed %s\n", SDL_GetError()); return; }
+  { timespec ts; clock_gettime(CLOCK_REALTIME, &ts); fprintf(stderr, "DBG created %d %ld.%09ld\n", top, ts.tv_sec, ts.tv_nsec); }
   host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
   host.owner = info.owner;
 
@@ -224,6 +225,7 @@ void SdlBackend::window_shown(HWND top) {
 
 void SdlBackend::window_destroyed(HWND top) {
   auto it = hosts_.find(top);
+  { timespec ts; clock_gettime(CLOCK_REALTIME, &ts); fprintf(stderr, "DBG destroyed %d %ld.%09ld\n", top, ts.tv_sec, ts.tv_nsec); }
   if (it == hosts_.end()) return;
   const HWND owner = it->second.owner;
   if (it->second.window) SDL_DestroyWindow(it->second.window);
