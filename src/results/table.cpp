@@ -128,7 +128,7 @@ void QUICKSORT(int16_t L, int16_t R) {
 void POSTBESTFINDS() {
   SendMessage(FOUNDWND, LB_RESETCONTENT, 0, 0);
   QUICKSORT(1, MAXBEST);
-  MIN_FIND = static_cast<uint16_t>(2 * (MAXBEST - 1));
+  MIN_FIND = MAXBEST > 0 ? static_cast<uint16_t>(2 * (MAXBEST - 1)) : 0;
   for (int I = 1; I <= MAXBEST; ++I) {
     const LRESULT answer = SendMessage(FOUNDWND, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FIND_LINE[I]));
     if (answer == LB_ERR || answer == LB_ERRSPACE) REPORT_REFUSED_LINE();

@@ -138,7 +138,7 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
   const int32_t stride = q.classes + 1;
   std::memset(q.pair_slot, 0, sizeof(q.pair_slot[0]) * stride * stride);
   std::memset(q.pair_count, 0, sizeof q.pair_count);
-  std::memset(q.pair_bits, 0, sizeof q.pair_bits);
+  std::memset(q.pair_flag, 0, sizeof q.pair_flag);
   q.pairs = 0;
   for (int32_t p = 1; p < length; ++p) {
     if (query[p - 1] == USED || query[p] == USED) {
@@ -153,8 +153,7 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
       if (TEXT_FOLD[a] != query[p - 1]) continue;
       for (int b = 0; b < 256; ++b) {
         if (TEXT_FOLD[b] != query[p]) continue;
-        const unsigned pair = static_cast<unsigned>(a) << 8 | b;
-        q.pair_bits[pair >> 6] |= uint64_t{1} << (pair & 63);
+        q.pair_flag[static_cast<unsigned>(a) << 8 | b] = 1;
       }
     }
   }

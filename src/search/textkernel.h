@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // "a" to "z" become "A" to "Z"; every other byte stays.
 extern const uint8_t TEXT_FOLD[256];
 
@@ -71,7 +75,7 @@ struct BestQuery {
   // (gain << 8) + 1 when the query holds it (folded), else 0; a pair of raw bytes is marked when
   // the query holds it folded.
   uint32_t byte_value[256] = {};
-  uint64_t pair_bits[1024] = {};
+  uint8_t pair_flag[65536] = {};
 };
 
 // `query` is the folded query of `length` bytes (1 to 249).
@@ -119,6 +123,22 @@ inline void sliding_start(const BestQuery& q, const uint8_t* chunk, int32_t posi
   }
 }
 
+// The window moves from position - 1 to position.
+inline void sliding_step(const BestQuery& q, const uint8_t* chunk, int32_t position, Sliding& s) {
+  const int32_t L = q.length;
+  const int out = q.byte_class[chunk[position - 1]];
+  const int in = q.byte_class[chunk[position + L - 1]];
+  s.gained_matched -= q.class_step[out] * (s.count[out]-- <= q.class_count[out]);
+  s.gained_matched += q.class_step[in] * (s.count[in]++ < q.class_count[in]);
+  if (L >= 2) {
+    const int32_t stride = q.classes + 1;
+    const int gone = q.pair_slot[out * stride + q.byte_class[chunk[position]]];
+    s.paired -= s.pair_count[gone]-- <= q.pair_count[gone];
+    const int come = q.pair_slot[q.byte_class[chunk[position + L - 2]] * stride + in];
+    s.paired += s.pair_count[come]++ < q.pair_count[come];
+  }
+}
+
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit);
 
 
@@ -135,36 +155,74 @@ template <class ScoreAt>
 uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                        ScoreAt& score_at) {
   const int32_t L = q.length;
-  const int32_t covered = to - from + L;  // bytes from .. to + L - 1
-  uint32_t total[RUN + 251];              // total[i]: the sum of the values of bytes 0 .. i - 1
-  int8_t first[RUN + 250];                // the first byte's own correction of the pair field
+  const int32_t positions = to - from + 1;
+  const int32_t covered = positions + L - 1;  // bytes from .. to + L - 1
+  alignas(16) uint32_t total[RUN + 252];      // total[i]: the sum of the values of bytes 0 .. i - 1
+  alignas(16) int32_t first[RUN + 252];       // the first byte's own correction of the pair field
   const uint8_t* at = chunk + from;
-  uint32_t running = 0;
-  unsigned before = 0x100;  // no byte before the run's first: a pair code that no query holds
-  for (int32_t i = 0; i < covered; ++i) {
+  uint32_t running = q.byte_value[at[0]];
+  total[0] = 0;
+  first[0] = q.first_hit[at[0]];
+  for (int32_t i = 1; i < covered; ++i) {
     const uint8_t b = at[i];
-    const unsigned pair = (before & 0xff) << 8 | b;
-    const uint32_t pair_mark = i == 0 ? 0 : static_cast<uint32_t>(q.pair_bits[pair >> 6] >> (pair & 63) & 1);
+    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
     total[i] = running;
     running += q.byte_value[b] + pair_mark;
-    first[i] = static_cast<int8_t>(q.first_hit[b] - static_cast<int>(pair_mark));
-    before = b;
+    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
   }
   total[covered] = running;
   // the constant parts: the query's bytes 255
   const int32_t always_matched = q.always_matched, always_paired = q.always_paired;
   int32_t threshold = best - q.base - q.always_gain - always_matched;
-  for (int32_t k = 0; k + from <= to; ++k) {
+  // the second look: the bound with the counts capped by the query's, kept for the position last
+  // looked at and moved on from there when the next one is near
+  Sliding s;
+  int32_t looked = -1;
+  const auto consider = [&](int32_t k) {
     const uint32_t sum = total[k + L] - total[k];
     const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) + always_matched;
     int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + always_paired;
     next = next < matched ? next : matched;
-    if (static_cast<int32_t>(sum >> 16) + 3 * next > threshold &&
-        best_window_bound(q, chunk, from + k) > best) {
-      best = score_at(from + k);
-      threshold = best - q.base - q.always_gain - always_matched;
+    if (static_cast<int32_t>(sum >> 16) + 3 * next <= threshold) return;
+    const int32_t j = from + k;
+    if (looked < 0 || j - looked > L) {
+      sliding_start(q, chunk, j, s);
+    } else {
+      while (looked < j) sliding_step(q, chunk, ++looked, s);
+    }
+    looked = j;
+    const int32_t capped_matched = s.gained_matched & 0xff;
+    const int32_t capped_gain = q.base + (s.gained_matched >> 8);
+    int32_t capped_next = s.paired + q.first_hit[chunk[j]];
+    capped_next = capped_next < capped_matched ? capped_next : capped_matched;
+    if (capped_gain + capped_matched + 3 * capped_next <= best) return;
+    if (capped_gain + in_place_count(q, chunk, j, capped_matched) + 3 * capped_next <= best) return;
+    best = score_at(j);
+    threshold = best - q.base - q.always_gain - always_matched;
+  };
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // four positions at a time; those that pass are considered one by one, in order
+  const __m128i low = _mm_set1_epi32(0xff);
+  const __m128i matched_add = _mm_set1_epi32(always_matched);
+  const __m128i paired_add = _mm_set1_epi32(always_paired);
+  for (; k + 4 <= positions; k += 4) {
+    const __m128i sum = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(total + k + L)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(total + k)));
+    const __m128i matched = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(sum, 8), low), matched_add);
+    __m128i next = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(sum, low), paired_add),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(first + k)));
+    const __m128i over = _mm_cmpgt_epi32(next, matched);
+    next = _mm_or_si128(_mm_and_si128(over, matched), _mm_andnot_si128(over, next));
+    const __m128i bound = _mm_add_epi32(_mm_srli_epi32(sum, 16), _mm_add_epi32(next, _mm_add_epi32(next, next)));
+    int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bound, _mm_set1_epi32(threshold))));
+    while (mask != 0) {
+      consider(k + __builtin_ctz(mask));
+      mask &= mask - 1;
     }
   }
+#endif
+  for (; k < positions; ++k) consider(k);
   return best;
 }
 

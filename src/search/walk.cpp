@@ -66,7 +66,7 @@ namespace {
 // listing in a record of its own, still open at the subdirectory just finished, and goes on from
 // there: the listings do not change during a walk, so that is where listing the parent again
 // would stop. The shared record (DTA or DIRINFO) is given each entry found, as if it had been
-// listed there; the levels below KEPT_LEVELS, and every level when positions are not kept, list
+// listed there. Levels from KEPT_LEVELS down, and every level when positions are not kept, list
 // on the shared record itself.
 class DriveWalk {
  public:

@@ -7,4 +7,6 @@ struct StartOptions {
 };
 
 // Resets the program's state, runs WINMAIN and returns the exit code it ends with.
+// The program's state is the shell's, the searches' and the results' (and the listing cache); the
+// window system (backend, resources, switches) and the drive map are the caller's, set up before.
 int run_program(const StartOptions& options);

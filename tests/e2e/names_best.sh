@@ -2,25 +2,16 @@
 # The best-match file-name search end to end: the ranking and its empty lines, the upper-cased
 # query, the table kept over all fixed drives, equal scores in the table's own order, the first of
 # equal best with one match, a stop, and a drive with no files.
-set -uo pipefail
-BUILD=${1:?usage: names_best.sh BUILD_DIR}
-DRIVE="$BUILD/corvane-drive"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
+source "$(dirname "$0")/lib.sh"
+cv_tmpdir
+T=$TMP
 
 mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
+# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
 run() {
-  local name=$1 expected=$2 out
-  cat >"$T/script"
-  out=$(timeout 60 "$DRIVE" "$T/script" 2>&1)
-  if [ "$out" == "$expected" ]; then
-    echo "ok: $name"
-  else
-    echo "FAIL: $name"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out") | head -40
-    fail=1
-  fi
+  echo "case: $1" >&2
+  cv_drive "$(cat)"
+  cv_expect_lines "$2"
 }
 # best QUERY ITEM DRIVES [CWD]: a best-match search with combo item ITEM (0 = 1 best ... 4 = 100)
 best() {
@@ -134,4 +125,3 @@ print buttons
 click CANCELWND
 S
 
-exit $fail

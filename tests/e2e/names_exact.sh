@@ -1,26 +1,16 @@
 #!/usr/bin/env bash
 # The exact file-name search end to end: result lines and their order, what is never listed, the
 # found-count line, a stop, a query that names another folder, and a full results list.
-set -uo pipefail
-BUILD=${1:?usage: names_exact.sh BUILD_DIR}
-DRIVE="$BUILD/corvane-drive"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
+source "$(dirname "$0")/lib.sh"
+cv_tmpdir
+T=$TMP
 
 mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
-# run NAME EXPECTED < SCRIPT: runs the script (60 s at most) and compares all of its output.
+# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
 run() {
-  local name=$1 expected=$2 out
-  cat >"$T/script"
-  out=$(timeout 60 "$DRIVE" "$T/script" 2>&1)
-  if [ "$out" == "$expected" ]; then
-    echo "ok: $name"
-  else
-    echo "FAIL: $name"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out") | head -40
-    fail=1
-  fi
+  echo "case: $1" >&2
+  cv_drive "$(cat)"
+  cv_expect_lines "$2"
 }
 # exact QUERY DRIVE_ROOT: a script that runs an exact search for QUERY on drive C and prints the
 # list, the status line and the buttons.
@@ -140,4 +130,3 @@ print buttons
 click CANCELWND
 S
 
-exit $fail

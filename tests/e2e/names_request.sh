@@ -1,25 +1,16 @@
 #!/usr/bin/env bash
 # The search request end to end: which drives are searched (fixed drives in letter order, or the
 # current drive alone whatever its type), and the empty query.
-set -uo pipefail
-BUILD=${1:?usage: names_request.sh BUILD_DIR}
-DRIVE="$BUILD/corvane-drive"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-fail=0
+source "$(dirname "$0")/lib.sh"
+cv_tmpdir
+T=$TMP
 
 mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
+# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
 run() {
-  local name=$1 expected=$2 out
-  cat >"$T/script"
-  out=$(timeout 60 "$DRIVE" "$T/script" 2>&1)
-  if [ "$out" == "$expected" ]; then
-    echo "ok: $name"
-  else
-    echo "FAIL: $name"
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out") | head -40
-    fail=1
-  fi
+  echo "case: $1" >&2
+  cv_drive "$(cat)"
+  cv_expect_lines "$2"
 }
 
 mk c/A.TXT d/B.TXT e/C.TXT f/D.TXT
@@ -96,4 +87,39 @@ print list
 click CANCELWND
 S
 
-exit $fail
+# the text query is raised for a to z only: Größe becomes GRößE, which the folded text of
+# a.txt (größe) holds; GRÖßE and GROSSE are other bytes
+mkdir -p "$T/g"
+printf 'eine größe Zahl\n' >"$T/g/a.txt"
+printf 'GRÖßE\n' >"$T/g/b.txt"
+printf 'GROSSE\n' >"$T/g/c.txt"
+run "a text query is raised for a to z only" "beep
+status: Found ...1 Texts
+exit: 0" <<S
+drives C=$T/g
+cwd $T/g
+click TEXTWND
+click HOWMANYWND
+pick 5
+click EDITWND
+type Größe
+key Enter
+print status
+click CANCELWND
+S
+
+# 100 best: a hundred lines, even with three files
+mk h/A h/B h/C
+echo "case: 100 best lists 100 lines" >&2
+cv_drive "drives C=$T/h
+cwd $T/h
+type A
+click HOWMANYWND
+pick 4
+key Enter
+print list
+click CANCELWND"
+cv_expect_contains "list: 100
+list[0]: C:\\A
+" "list[99]: 
+exit: 0"

@@ -44,7 +44,8 @@ key Enter
 print list
 click CANCELWND"
 # A second run walks a whole system folder as drive D (links, many folders, files of every kind).
-system_walk="drives D=/usr/include
+for system_dir in /usr/include /usr/share /etc; do [ -d "$system_dir" ] && break; done
+system_walk="drives D=$system_dir
 key Alt+A
 type *.ZZZ
 click HOWMANYWND
@@ -59,7 +60,6 @@ timeout 60 strace -f -qq -o "$trace" \
   "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
 CV_STATUS=$?
 CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
-[ -n "${CV_SHOW:-}" ] && { printf "%s\n" "$CV_OUT"; cat "$trace"; }
 cv_expect_status 0
 # The run did what it says: it listed files, read one, copied, and ran the text searches.
 cv_expect_contains "list[0]: C:\\DOCS\\LETTER.TXT" "C:\\DOCS\\LETTER.TXT ... " "exit: 0"
@@ -72,7 +72,7 @@ CV_STATUS=$?
 CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
 cv_expect_status 0
 cv_expect_contains "status: Found ... 0 Files"
-grep -q 'openat(.*"/usr/include/' "$trace.2" || cv_fail "the trace does not show the walk"
+grep -q "openat(.*\"$system_dir/" "$trace.2" || cv_fail "the trace does not show the walk"
 cat "$trace.2" >>"$trace"
 grep -q 'LETTER.TXT' "$trace" || cv_fail "the trace does not show the file being read"
 bad=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' "$trace"

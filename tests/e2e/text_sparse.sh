@@ -19,7 +19,7 @@ key Enter
 print list
 print status
 click CANCELWND"
-out=$(printf '%s\n' "$script" | timeout 600 "$BUILD/corvane-drive" 2>&1)
+out=$(printf '%s\n' "$script" | timeout 600 "$BUILD/corvane-drive" 2>"$TMP/stderr")
 CV_STATUS=$? CV_OUT=$out
 [ "$CV_STATUS" -ne 124 ] || cv_fail "the scan did not end within 600 seconds"
 cv_expect_lines "beep

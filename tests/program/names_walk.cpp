@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,4 +270,37 @@ TEST(Walk, WideDirectoryIsReadOnceAndWalkedInOrder) {
   }
 }
 
+// Random trees, deep (past the levels whose listings the walk keeps open) and wide, with long
+// names, aliases and dotted names: keeping the positions visits exactly what listing the parents
+// again visits, moves and phase ends included.
+TEST(Walk, KeptPositionsMatchThePlainResumptionOnRandomTrees) {
+  const char* parts[] = {"A", "b", "DOC", "Long Name", "x.y", "PROJECTS.OLD", "PROJECTS.NEW", "Q1", "z z", "caf\xC3\xA9"};
+  size_t deepest = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    Tree t;
+    std::mt19937 random(seed);
+    std::vector<std::string> dirs = {""};
+    for (int k = 0; k < 160; ++k) {
+      // deepen the last directory often, so some paths pass twenty levels
+      const std::string& parent = (random() % 3 == 0) ? dirs.back() : dirs[random() % dirs.size()];
+      std::string name = std::string(parts[random() % 10]) + (random() % 2 ? std::to_string(random() % 4) : "");
+      const std::string path = parent.empty() ? name : parent + "/" + name;
+      if (path.size() > 200) continue;
+      t.dir(path);
+      if (random() % 4 == 0) t.file(path + "/F.TXT");
+      dirs.push_back(path);
+    }
+    for (bool text_walk : {false, true}) {
+      const Visits plain = walk(t, text_walk, false, true);
+      EXPECT_EQ(walk(t, text_walk, true, true), plain) << "seed " << seed << (text_walk ? " text walk" : " name walk");
+      EXPECT_GT(plain.size(), 100u) << "seed " << seed;
+      size_t depth = 0;
+      for (const std::string& line : plain) depth = std::max<size_t>(depth, std::count(line.begin(), line.end(), '\\'));
+      deepest = std::max(deepest, depth);
+    }
+  }
+  EXPECT_GT(deepest, 18u) << "the trees reach past the kept levels";
+}
+
 }  // namespace
+

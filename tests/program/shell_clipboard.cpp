@@ -38,6 +38,7 @@ class ShellClipboard : public ::testing::Test {
     NULLS = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
     CLIPNOTIFYSTR = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
     host.set_host_clipboard("earlier text");
+    host.on_message_box = [this](const headless::MessageBoxRecord&) { status_at_box = status(); };
     SetFocus(EDITWND);
   }
   void TearDown() override { reset_program(); }
@@ -64,6 +65,7 @@ class ShellClipboard : public ::testing::Test {
   }
 
   headless::HeadlessBackend host;
+  std::string status_at_box;  // the status line while the last box was shown
 };
 
 TEST_F(ShellClipboard, OneLineIsCopiedWithItsLineEnd) {
@@ -121,6 +123,7 @@ TEST_F(ShellClipboard, LineCountLimit) {
       EXPECT_EQ(host.clipboard.substr(host.clipboard.size() - 7), "L4999\r\n") << name;
     } else {
       EXPECT_EQ(boxes(), std::vector<std::string>{"Unable To Copy This Many Items |  | 16"}) << name;
+      EXPECT_EQ(status_at_box, "PLEASE WAIT ....") << name;
       EXPECT_EQ(status(), "") << name;
       EXPECT_EQ(GetFocus(), FOUNDWND) << name;
       EXPECT_EQ(host.clipboard, "earlier text") << name;

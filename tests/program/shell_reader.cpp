@@ -164,6 +164,7 @@ TEST_F(ShellReader, SectionQuestion) {
   for (int answer : {IDNO, IDYES}) {
     const std::string name = answer == IDYES ? "yes" : "no";
     std::vector<std::string> shown;
+    std::string status_at_question;
     ProgramRun local;
     local.steps = {
         [&] {
@@ -175,6 +176,9 @@ TEST_F(ShellReader, SectionQuestion) {
           fill_list({"C:\\BIG.TXT"});
           local.host.queue_answer(answer);
           local.host.queue_answer(IDNO);
+          local.host.on_message_box = [&](const headless::MessageBoxRecord&) {
+            status_at_question = shelltest::text_of(MESSAGEWND);
+          };
           read_line(0);
         },
         [&] {
@@ -189,6 +193,7 @@ TEST_F(ShellReader, SectionQuestion) {
     for (const auto& b : local.host.message_boxes) {
       texts.push_back(b.text + " | " + b.caption + " | " + std::to_string(b.style));
     }
+    EXPECT_EQ(status_at_question, "Reading File ...   PLEASE WAIT") << name;
     if (answer == IDNO) {
       EXPECT_EQ(shown, (std::vector<std::string>{"line0", "line1", "line2", "line3"})) << name;
       EXPECT_EQ(texts, std::vector<std::string>{"Load Next Section ??? | Cannot Load Entire File | 292"}) << name;

@@ -88,12 +88,13 @@ TEST(ShellStartup, MaxavailFollowsTheAddressSpaceLimit) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Room for 28 KB more: below the 33,600 bytes the program needs.
     long long pages = 0;
     FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%lld", &pages) != 1) _exit(3);
     std::fclose(statm);
     struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + 16384);
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + 7 * 4096);
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
     _exit(MAXAVAIL() < MIN_FREE_MEMORY ? 0 : 1);
   }

@@ -200,3 +200,22 @@ TEST_F(Combo, LosingTheFocusOrBeingDisabledClosesTheList) {
 
 }  // namespace
 }  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+TEST_F(Combo, TheWheelTurnsTheFocusedBoxOnly) {
+  POINT f = on_field();
+  wheel(f.x, f.y, -120);
+  EXPECT_EQ(sel(), 4) << "not focused: the wheel passes by";
+  SetFocus(combo);
+  codes(kCombo);
+  wheel(f.x, f.y, -120);
+  EXPECT_EQ(sel(), 5);
+  wheel(f.x, f.y, 240);
+  EXPECT_EQ(sel(), 3);
+  EXPECT_EQ(codes(kCombo), (std::vector<int>{CBN_SELCHANGE, CBN_SELCHANGE}));
+}
+
+}  // namespace
+}  // namespace ctltest

@@ -191,3 +191,23 @@ TEST_F(EditBox, TheViewScrollsToKeepTheCaretVisible) {
 
 }  // namespace
 }  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+TEST_F(EditBox, ADoubleClickSelectsTheWordUnderThePointer) {
+  SetWindowText(edit, "one two three");
+  const winsys::TextMeasure& tm = winsys::text_measure();
+  // the box is at x 10 with a border of 1 and a margin of 2 before the text
+  int x = 10 + 1 + 2 + tm.width("one t");
+  click(x, 20);
+  EXPECT_EQ(sel(), (std::pair<int, int>{5, 5}));
+  down(x, 20, true);
+  up(x, 20);
+  EXPECT_EQ(sel(), (std::pair<int, int>{4, 7}));
+  type("2");
+  EXPECT_EQ(text_of(edit), "one 2 three");
+}
+
+}  // namespace
+}  // namespace ctltest

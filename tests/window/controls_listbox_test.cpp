@@ -33,10 +33,12 @@ class List : public Controls {
     EXPECT_NE(SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)), LB_ERR);
     return POINT{kX + r.left + 20, kY + (r.top + r.bottom) / 2};
   }
-  void click_line(int i, int modifier = 0) {
+  void click_line(int i, int modifier = 0, int second_modifier = 0) {
     POINT p = on_line(i);
     if (modifier) hold(modifier);
+    if (second_modifier) hold(second_modifier);
     click(p.x, p.y);
+    if (second_modifier) release(second_modifier);
     if (modifier) release(modifier);
   }
   int top_index() { return static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); }
@@ -114,22 +116,22 @@ TEST_F(List, ClicksSelectExtendAndToggleAndAlwaysNotify) {
   struct Step {
     const char* name;
     int line;
-    int modifier;
+    int modifier, second_modifier;
     std::vector<int> sel;
   };
   const Step steps[] = {
-      {"click", 2, 0, {2}},
-      {"the same line again", 2, 0, {2}},
-      {"shift+click from the anchor", 5, VK_SHIFT, {2, 3, 4, 5}},
-      {"shift+click the other way", 0, VK_SHIFT, {0, 1, 2}},
-      {"ctrl+click toggles off", 1, VK_CONTROL, {0, 2}},
-      {"ctrl+click toggles on", 4, VK_CONTROL, {0, 2, 4}},
-      {"ctrl+shift+click adds a range from the new anchor", 6, VK_CONTROL, {0, 2, 4, 6}},
-      {"a plain click starts again", 3, 0, {3}},
+      {"click", 2, 0, 0, {2}},
+      {"the same line again", 2, 0, 0, {2}},
+      {"shift+click from the anchor", 5, VK_SHIFT, 0, {2, 3, 4, 5}},
+      {"shift+click the other way", 0, VK_SHIFT, 0, {0, 1, 2}},
+      {"ctrl+click toggles off", 1, VK_CONTROL, 0, {0, 2}},
+      {"ctrl+click toggles on", 4, VK_CONTROL, 0, {0, 2, 4}},
+      {"ctrl+shift+click adds a range from the anchor", 6, VK_CONTROL, VK_SHIFT, {0, 2, 4, 5, 6}},
+      {"a plain click starts again", 3, 0, 0, {3}},
   };
   for (const Step& s : steps) {
     codes(kId);
-    click_line(s.line, s.modifier);
+    click_line(s.line, s.modifier, s.second_modifier);
     EXPECT_EQ(selection(), s.sel) << s.name;
     std::vector<int> got = codes(kId);
     got.erase(std::remove(got.begin(), got.end(), static_cast<int>(LBN_SETFOCUS)), got.end());
@@ -164,6 +166,19 @@ TEST_F(List, DraggingExtendsTheSelectionFromThePress) {
   }
   move(b.x, b.y);
   EXPECT_EQ(selection(), std::vector<int>{1});
+  EXPECT_NE(GetCapture(), list);
+}
+
+TEST_F(List, DraggingPastTheBottomScrollsAndExtends) {
+  make_list(40);
+  int full = visible_lines();
+  POINT a = on_line(0);
+  down(a.x, a.y);
+  move(a.x, kY + kH + 30);
+  move(a.x, kY + kH + 40);
+  EXPECT_EQ(top_index(), 2);
+  EXPECT_EQ(selection(), range(0, full + 1));
+  up(a.x, kY + kH + 40);
   EXPECT_NE(GetCapture(), list);
 }
 
@@ -321,6 +336,28 @@ TEST_F(List, TheThumbFollowsThePointerBothWays) {
   EXPECT_EQ(top_index(), 0) << "back where the drag began";
   up(bar_x, kY + 1 + 16 + 3);
   EXPECT_TRUE(selection().empty());
+}
+
+}  // namespace
+}  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+TEST_F(List, ATypedCharacterSelectsTheNextLineBeginningWithIt) {
+  make_list(0);
+  for (const char* s : {"C:\\A.TXT", "D:\\B.TXT", "c:\\lower.txt", "E:\\C.TXT"}) add(s);
+  SetFocus(list);
+  codes(kId);
+  type("c");
+  EXPECT_EQ(selection(), std::vector<int>{0});
+  type("C");
+  EXPECT_EQ(selection(), std::vector<int>{2}) << "letters in either case";
+  type("c");
+  EXPECT_EQ(selection(), std::vector<int>{0}) << "round to the start";
+  type("x");
+  EXPECT_EQ(selection(), std::vector<int>{0}) << "no line begins with x";
+  EXPECT_EQ(codes(kId), (std::vector<int>{LBN_SELCHANGE, LBN_SELCHANGE, LBN_SELCHANGE}));
 }
 
 }  // namespace

@@ -196,5 +196,78 @@ TEST_F(Rules, AUsersListClickNotifiesEveryTimeAndTheDoubleClickComesWithTheSecon
   EXPECT_NE(std::find(got.begin(), got.end(), "8 2"), got.end()) << "LBN_DBLCLK";
 }
 
+
+BOOL about_dialog_proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && wParam == 1) EndDialog(dlg, 0);
+  return FALSE;
+}
+
+TEST_F(Rules, AboutFromTheSystemMenuThenAltF4EndsTheMessageLoop) {
+  winsys::DialogTemplate about;
+  about.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  about.x = about.y = 18;
+  about.cx = 155;
+  about.cy = 102;
+  about.caption = "About";
+  about.items = {{"BUTTON", "&OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 59, 70, 36, 14, 1}};
+  winsys::register_dialog_template("Dialog_2", about);
+  AppendMenu(GetSystemMenu(main, FALSE), MF_SEPARATOR, 0, nullptr);
+  AppendMenu(GetSystemMenu(main, FALSE), MF_STRING, 10, "&About ...");
+  std::vector<std::string> seen;
+  on_message = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* answer) {
+    if (hwnd == main && msg == WM_SYSCOMMAND && wParam == 10) {
+      seen.push_back("about");
+      DialogBox(0, "Dialog_2", main, about_dialog_proc);
+      seen.push_back("about closed");
+      *answer = 0;
+      return true;
+    }
+    if (hwnd == main && msg == WM_DESTROY) PostQuitMessage(0);
+    return false;
+  };
+  // The script: each line runs when the program is idle.
+  std::vector<std::function<void()>> script = {
+      [&] {  // the system menu's About item, all keys at once
+        key_down(VK_MENU);
+        press(VK_SPACE);
+        key_up(VK_MENU);
+        key_down('A');
+        chr('a');
+        key_up('A');
+      },
+      [&] {
+        seen.push_back(winsys::modal_top() && !IsWindowEnabled(main) ? "dialog waits" : "no dialog");
+        press(VK_ESCAPE);  // does nothing
+      },
+      [&] {
+        seen.push_back(winsys::modal_top() ? "still open" : "closed by Esc");
+        press(VK_RETURN);
+      },
+      [&] {
+        seen.push_back(GetFocus() == edit ? "focus back in the edit" : "focus lost");
+        key_down(VK_MENU);
+        press(VK_F4);
+        key_up(VK_MENU);
+      },
+  };
+  size_t line = 0;
+  host.on_idle = [&] {
+    if (line >= script.size()) throw std::runtime_error("end: running");
+    script[line++]();
+  };
+  MSG m;
+  while (GetMessage(&m, 0, 0, 0)) {
+    if (TranslateAccelerator(main, accel, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(m.wParam, 0u);
+  EXPECT_EQ(seen, (std::vector<std::string>{"about", "dialog waits", "still open", "about closed",
+                                            "focus back in the edit"}));
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_TRUE(winsys::top_level_windows().empty());
+}
+
 }  // namespace
 }  // namespace coretest

@@ -250,3 +250,57 @@ TEST_F(Windows, HeadlessStallsWhenNothingCanArrive) {
 
 }  // namespace
 }  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(Windows, ClassResourcesReachPaintingAndBackends) {
+  winsys::IconImage img{};
+  img.pixels[0] = 3;
+  img.palette[3] = 0x123456;
+  winsys::register_icon("ICON_3", img);
+  HICON icon = LoadIcon(0, "ICON_3");
+  ASSERT_NE(icon, 0);
+  ASSERT_NE(winsys::icon_image(icon), nullptr);
+  EXPECT_EQ(winsys::icon_image(icon)->palette[3], 0x123456u);
+  EXPECT_EQ(LoadIcon(0, "NOPE"), 0);
+  EXPECT_NE(LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION)), 0);
+  HCURSOR cross = LoadCursor(0, MAKEINTRESOURCE(IDC_CROSS));
+  EXPECT_EQ(cross, IDC_CROSS);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "CorVane";
+  wc.hIcon = icon;
+  wc.hCursor = cross;
+  wc.hbrBackground = COLOR_WINDOW + 1;
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindow("CorVane", "CorVane", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+  EXPECT_EQ(winsys::class_icon(w), icon);
+  EXPECT_EQ(winsys::class_cursor(w), IDC_CROSS);
+  EXPECT_EQ(winsys::class_background(w), COLOR_WINDOW + 1);
+  EXPECT_EQ(winsys::window_hooks(w).paint, nullptr);
+  HWND b = CreateWindow("BUTTON", "x", WS_CHILD, 0, 0, 10, 10, w, 0, 0, nullptr);
+  EXPECT_NE(winsys::window_hooks(b).paint, nullptr) << "a platform class has its hooks";
+  int x = 5;
+  EXPECT_EQ(MakeProcInstance(&x, 0), static_cast<FARPROC>(&x));
+}
+
+TEST_F(Windows, KeyStateFollowsTheMessagesTaken) {
+  HWND w = top("W");
+  pump();
+  key_down(VK_SHIFT);
+  key_down('A');
+  key_up(VK_SHIFT);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "nothing taken yet";
+  MSG m;
+  PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "still down when A was pressed";
+  PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  (void)w;
+}
+
+}  // namespace
+}  // namespace coretest

@@ -1,6 +1,5 @@
 #include "app/drive/script.h"
 
-#include <cstring>
 
 #include "app/drive/text.h"
 #include "platform/window/winapi.h"

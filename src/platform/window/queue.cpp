@@ -1,5 +1,12 @@
 // The message queue: posting, peeking and waiting, the quit flag, paints, host input routing,
 // key state, translation of keys and accelerators, dispatching.
+//
+// What a peek finds, in this order: the oldest queued message that fits the filter (posted
+// messages and host input share one FIFO); then the quit, once nothing else is queued; then a
+// paint for the first shown window that is invalid (made on the spot, never queued, and found
+// again until the window is validated). A key or character goes to the focus, else to the
+// active top-level window; GetKeyState answers the key state as of the last message taken, so
+// input typed ahead keeps its modifiers.
 #include <algorithm>
 #include <ctime>
 
@@ -50,21 +57,18 @@ bool for_window(HWND target, HWND filter) {
 // the last walk that found nothing.
 HWND invalid_window(HWND filter) {
   if (!paint_hint()) return 0;
-  for (HWND h : all_windows()) {
-    Window* w = find(h);
-    if (w && w->invalid && !w->dead && is_shown(h) && for_window(h, filter)) return h;
-  }
-  if (filter == 0) paint_hint() = false;
-  return 0;
+  HWND found = first_invalid(filter);
+  if (!found && filter == 0) paint_hint() = false;
+  return found;
 }
 
-MSG make_msg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+MSG make_msg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, long long now_ms = -1) {
   MSG m{};
   m.hwnd = hwnd;
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.time = static_cast<DWORD>(coarse_ms());
+  m.time = static_cast<DWORD>(now_ms >= 0 ? now_ms : coarse_ms());
   return m;
 }
 
@@ -86,14 +90,14 @@ bool peek(MSG* out, HWND hwnd, UINT first, UINT last, UINT flags, bool filtered_
     return true;
   }
   if (q.quit && in_range(WM_QUIT, first, last) && hwnd == 0) {
-    if (out) *out = make_msg(0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0);
+    if (out) *out = make_msg(0, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, now);
     if (flags & PM_REMOVE) q.quit = false;
     return true;
   }
   if (in_range(WM_PAINT, first, last)) {
     // Paints are made when nothing else waits, and stay until the window is validated.
     if (HWND p = invalid_window(hwnd)) {
-      if (out) *out = make_msg(p, WM_PAINT, 0, 0);
+      if (out) *out = make_msg(p, WM_PAINT, 0, 0, now);
       return true;
     }
   }

@@ -161,11 +161,26 @@ void mark_dirty(HWND hwnd) {
   if (top && winsys::backend()) winsys::backend()->frame_dirty(top);
 }
 
-std::vector<HWND> all_windows() {
-  std::vector<HWND> out;
-  for (HWND top : table().top_levels) collect_tree(top, &out);
-  return out;
+namespace {
+// Depth first through shown windows only: a hidden window's children are not shown either.
+HWND first_invalid_in(HWND hwnd, HWND filter) {
+  Window* w = find(hwnd);
+  if (!w || !w->visible) return 0;
+  if (w->invalid && (filter == 0 || is_descendant(filter, hwnd))) return hwnd;
+  for (HWND c : w->children) {
+    if (HWND f = first_invalid_in(c, filter)) return f;
+  }
+  return 0;
 }
+}  // namespace
+
+HWND first_invalid(HWND filter) {
+  for (HWND top : table().top_levels) {
+    if (HWND f = first_invalid_in(top, filter)) return f;
+  }
+  return 0;
+}
+
 
 LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = find(hwnd);

@@ -203,7 +203,9 @@ void set_clipboard_broken(bool broken);
 void set_listbox_capacity(int lines);
 int listbox_capacity();
 // Destroys every window and forgets classes, resources, the queue and every switch: a clean
-// window system for the next test in the same process.
+// window system for the next test in the same process. It forgets the backend too (without
+// telling it anything, since a previous test's backend may be gone): call set_backend afterwards.
+// The built-in classes register themselves again on the next RegisterClass or CreateWindow.
 void reset();
 
 }  // namespace winsys

@@ -56,7 +56,9 @@ HWND top_level_of(HWND hwnd);
 bool is_descendant(HWND ancestor, HWND hwnd);  // hwnd == ancestor counts
 bool is_shown(HWND hwnd);  // visible itself and every ancestor visible
 void mark_dirty(HWND hwnd);  // the window's top-level frame needs presenting again
-std::vector<HWND> all_windows();  // every live window, top levels bottom to top, each followed by its tree
+// The first shown window that needs a paint (top levels bottom to top, parents before children),
+// limited to `filter` and its descendants unless filter is 0.
+HWND first_invalid(HWND filter);  // every live window, top levels bottom to top, each followed by its tree
 
 // Calls the window's procedure with the record kept alive (a window destroyed from inside its
 // own procedure keeps its record until the call returns). 0 for an invalid handle.

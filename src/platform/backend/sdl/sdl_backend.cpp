@@ -184,8 +184,7 @@ void SdlBackend::window_created(HWND top) {
   if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
                                  host.height, flags);
-  if (!host.window) { fprintf(stderr, "DBG create failed %s\n", SDL_GetError()); return; }
-  { timespec ts; clock_gettime(CLOCK_REALTIME, &ts); fprintf(stderr, "DBG created %d %ld.%09ld\n", top, ts.tv_sec, ts.tv_nsec); }
+  if (!host.window) return;
   host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
   host.owner = info.owner;
 
@@ -225,13 +224,17 @@ void SdlBackend::window_shown(HWND top) {
 
 void SdlBackend::window_destroyed(HWND top) {
   auto it = hosts_.find(top);
-  { timespec ts; clock_gettime(CLOCK_REALTIME, &ts); fprintf(stderr, "DBG destroyed %d %ld.%09ld\n", top, ts.tv_sec, ts.tv_nsec); }
   if (it == hosts_.end()) return;
   const HWND owner = it->second.owner;
+  const bool had_focus = it->second.window && SDL_GetKeyboardFocus() == it->second.window;
   if (it->second.window) SDL_DestroyWindow(it->second.window);
   hosts_.erase(it);
   if (Host* oh = owner ? host_of(owner) : nullptr) {
-    if (oh->shown) SDL_RaiseWindow(oh->window);
+    if (oh->shown) {
+      SDL_RaiseWindow(oh->window);
+      // Without a window manager nobody else gives the keyboard back to the owner.
+      if (had_focus) SDL_SetWindowInputFocus(oh->window);
+    }
   }
 }
 
@@ -405,6 +408,11 @@ void SdlBackend::text(const SDL_TextInputEvent& t) {
 }
 
 void SdlBackend::translate(const SDL_Event& e) {
+  if (reconciling_ && e.type != SDL_WINDOWEVENT) {
+    // The reconciling key-downs are made while SDL handles the focus event itself.
+    if (e.type == SDL_KEYDOWN && modifier_slot(e.key.keysym.sym) >= 0 && e.key.timestamp - focus_ms_ <= 2) return;
+    reconciling_ = false;
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -473,12 +481,20 @@ void SdlBackend::translate(const SDL_Event& e) {
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
+          // SDL follows a focus change with key-downs for the keys it finds held (the Alt of
+          // Alt+Space while the menu opens); those are no new presses.
+          reconciling_ = true;
+          focus_ms_ = e.window.timestamp;
+          if (active_) break;  // the focus moved between windows of ours
+          active_ = true;
           winsys::HostEvent ev{winsys::HostEvent::Activate};
           ev.window = top;
           winsys::host_event(ev);
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST: {
+          if (!active_ || window_of(SDL_GetWindowID(SDL_GetKeyboardFocus()))) break;  // still ours
+          active_ = false;
           release_modifiers(top);
           winsys::HostEvent ev{winsys::HostEvent::Deactivate};
           ev.window = top;

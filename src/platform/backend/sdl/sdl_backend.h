@@ -68,6 +68,9 @@ class SdlBackend final : public winsys::Backend {
   bool drop_text_ = false;     // the text input after a key-down made with Ctrl or left Alt
   int drop_key_char_ = 0;      // the key's own character, for a key-down made with right Alt
   bool held_[6] = {};          // left/right Shift, Ctrl, Alt
+  bool active_ = false;        // one of our windows has the host's keyboard focus
+  bool reconciling_ = false;   // right after a focus gain
+  uint32_t focus_ms_ = 0;      // SDL's time stamp of that focus gain
   SDL_Cursor* arrow_ = nullptr;
   SDL_Cursor* cross_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;

@@ -418,6 +418,9 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       mouse_up(hwnd, st, point_of(lParam));
       return 0;
     case WM_MOUSEWHEEL: {
+      // the wheel turns the dropped list, or the selection of the focused box; elsewhere it
+      // goes on to the parent
+      if (!st->dropped && !st->focused) return DefWindowProc(hwnd, msg, wParam, lParam);
       st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
       int notches = st->wheel_rest / 120;
       st->wheel_rest -= notches * 120;

@@ -45,8 +45,15 @@ struct ListState {
 
   ScrollDrag sdrag;
 
+  // the window's style and size, kept here: the layout is asked for on every line added
+  DWORD style = 0;
+  int width = 0, height = 0;
+
   void init(HWND hwnd) {
-    DWORD style = GetWindowStyle(hwnd);
+    style = GetWindowStyle(hwnd);
+    Geometry g = geometry(hwnd);
+    width = g.width;
+    height = g.height;
     mode = (style & LBS_EXTENDEDSEL) ? Mode::Extended : (style & LBS_MULTIPLESEL) ? Mode::Multiple : Mode::Single;
     notify_user = (style & LBS_NOTIFY) != 0;
     capacity = winsys::listbox_capacity();
@@ -68,12 +75,11 @@ struct Layout {
   int max_h = 0;    // largest horizontal scroll
 };
 
-Layout layout_of(HWND hwnd, const ListState& st) {
+Layout layout_of(const ListState& st) {
   Layout l;
-  DWORD style = GetWindowStyle(hwnd);
-  Geometry g = geometry(hwnd);
+  DWORD style = st.style;
   l.border = (style & WS_BORDER) ? 1 : 0;
-  int iw = std::max(0, g.width - 2 * l.border), ih = std::max(0, g.height - 2 * l.border);
+  int iw = std::max(0, st.width - 2 * l.border), ih = std::max(0, st.height - 2 * l.border);
   bool v = false, h = false;
   for (int round = 0; round < 3; ++round) {
     int aw = std::max(0, iw - (v ? kScrollBarSize : 0));
@@ -104,7 +110,7 @@ int hstep() { return std::max(1, winsys::text_measure().width("M")); }
 // ---------------------------------------------------------------- state changes
 
 void set_top(HWND hwnd, ListState* st, int top) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   top = std::clamp(top, 0, l.max_top);
   if (top == st->top) return;
   st->top = top;
@@ -112,7 +118,7 @@ void set_top(HWND hwnd, ListState* st, int top) {
 }
 
 void set_hscroll(HWND hwnd, ListState* st, int x) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   x = std::clamp(x, 0, l.max_h);
   if (x == st->hscroll) return;
   st->hscroll = x;
@@ -120,14 +126,14 @@ void set_hscroll(HWND hwnd, ListState* st, int x) {
 }
 
 // After a change of size, contents or extent the scroll positions may lie beyond their range.
-void clamp_scroll(HWND hwnd, ListState* st) {
-  Layout l = layout_of(hwnd, *st);
+void clamp_scroll(ListState* st) {
+  Layout l = layout_of(*st);
   st->top = std::clamp(st->top, 0, l.max_top);
   st->hscroll = std::clamp(st->hscroll, 0, l.max_h);
 }
 
 void ensure_visible(HWND hwnd, ListState* st, int index) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   int full = std::max(1, l.full);
   if (index < st->top) {
     set_top(hwnd, st, index);
@@ -202,7 +208,7 @@ int line_at(const Layout& l, const ListState& st, int y) {
 
 // A press on the lines: answers false when nothing was hit (no notification then).
 bool press(HWND hwnd, ListState* st, POINT p, WPARAM keys) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   if (!in_rect(l.lines, p) || st->count() == 0) return false;
   int i = line_at(l, *st, p.y);
   bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
@@ -246,7 +252,7 @@ bool press(HWND hwnd, ListState* st, POINT p, WPARAM keys) {
 // The pointer moved with the button down: the selection follows it, scrolling at the edges.
 void drag_to(HWND hwnd, ListState* st, POINT p) {
   if (st->count() == 0) return;
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   int i;
   if (p.y < l.lines.top) {
     set_top(hwnd, st, st->top - 1);
@@ -273,7 +279,7 @@ void drag_to(HWND hwnd, ListState* st, POINT p) {
 // ---------------------------------------------------------------- scroll bars
 
 void scroll_by_part(HWND hwnd, ListState* st, bool vertical, ScrollPart part) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   if (vertical) {
     int page = std::max(1, l.full);
     switch (part) {
@@ -301,7 +307,7 @@ ScrollLayout bar_layout(const Layout& l, const ListState& st, bool vertical) {
 
 void scroll_bar_press(HWND hwnd, ListState* st, int code, POINT p) {
   end_drags(hwnd, st);
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   bool vertical = code == HTVSCROLL;
   if (vertical ? !l.vbar : !l.hbar) return;
   ScrollLayout sl = bar_layout(l, *st, vertical);
@@ -321,7 +327,7 @@ void scroll_bar_press(HWND hwnd, ListState* st, int code, POINT p) {
 }
 
 void scroll_bar_drag(HWND hwnd, ListState* st, POINT p) {
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   bool vertical = st->sdrag.vertical;
   ScrollLayout sl = bar_layout(l, *st, vertical);
   if (st->sdrag.part == ScrollPart::Thumb) {
@@ -345,7 +351,7 @@ void scroll_bar_drag(HWND hwnd, ListState* st, POINT p) {
 bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
   bool shift = shift_down(), ctrl = ctrl_down();
   int n = st->count();
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   int page = std::max(1, l.full);
   if ((vk == VK_LEFT || vk == VK_RIGHT) && l.hbar) {
     set_hscroll(hwnd, st, st->hscroll + (vk == VK_LEFT ? -hstep() : hstep()));
@@ -434,8 +440,10 @@ void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
   int n = st->count();
   if (n == 0) return;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (int k = 1; k <= n; ++k) {
-    int i = (st->caret + k) % n;
+  // from the line after the caret; the caret line itself when it is not selected yet
+  int first = st->valid(st->caret) && !st->sel[st->caret] ? 0 : 1;
+  for (int k = first; k < first + n; ++k) {
+    int i = (std::clamp(st->caret, 0, n - 1) + k) % n;
     const std::string& s = st->items[i];
     if (s.size() < ch.size()) continue;
     bool same = true;
@@ -456,8 +464,18 @@ void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
 // ---------------------------------------------------------------- content
 
 void contents_changed(HWND hwnd, ListState* st) {
-  clamp_scroll(hwnd, st);
+  clamp_scroll(st);
   InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Whether the scroll bars look different after one line was appended (count - 1 lines before).
+bool looks_different(const Layout& before, const Layout& after, const ListState& st, int old_count) {
+  if (before.vbar != after.vbar || before.hbar != after.hbar) return true;
+  if (!after.vbar) return false;
+  ScrollInfo old_info{st.top, std::max(0, old_count - std::max(1, before.full)), std::max(1, before.full)};
+  ScrollLayout a = scroll_layout(before.vrect, true, old_info);
+  ScrollLayout b = scroll_layout(after.vrect, true, vinfo(after, st));
+  return a.has_thumb != b.has_thumb || a.thumb.top != b.thumb.top || a.thumb.bottom != b.thumb.bottom;
 }
 
 LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
@@ -470,6 +488,17 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
     end_drags(hwnd, st);
     if (st->caret >= index && st->count() > 0) ++st->caret;
     if (st->anchor >= index && st->count() > 0) ++st->anchor;
+  }
+  if (index == st->count()) {
+    // Appending (a search lists lines one by one): the scroll positions stay in range, and the
+    // picture changes only when the line shows or the scroll bar moves.
+    Layout before = layout_of(*st);
+    st->items.emplace_back(s ? s : "");
+    st->sel.push_back(0);
+    Layout after = layout_of(*st);
+    bool shows = index <= st->top + after.full;
+    if (shows || looks_different(before, after, *st, index)) InvalidateRect(hwnd, nullptr, TRUE);
+    return index;
   }
   st->items.insert(st->items.begin() + index, std::string(s ? s : ""));
   st->sel.insert(st->sel.begin() + index, 0);
@@ -629,7 +658,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = index_arg(wParam);
       RECT* out = reinterpret_cast<RECT*>(lParam);
       if (!out || !(st->valid(i) || (i == 0 && st->count() == 0))) return LB_ERR;
-      Layout l = layout_of(hwnd, *st);
+      Layout l = layout_of(*st);
       int y = l.lines.top + (i - st->top) * st->item_height;
       *out = RECT{l.lines.left, y, l.lines.right, y + st->item_height};
       return 1;
@@ -704,6 +733,8 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SIZE:
+      st->width = LOWORD(lParam);
+      st->height = HIWORD(lParam);
       contents_changed(hwnd, st);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     default:
@@ -722,7 +753,7 @@ void paint_listbox(HWND hwnd, Canvas& c) {
   }
   Geometry g = geometry(hwnd);
   bool enabled = IsWindowEnabled(hwnd) != FALSE;
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   c.fill_rect(RECT{0, 0, g.width, g.height}, colors::kWindow);
   if (l.border) c.frame_rect(RECT{0, 0, g.width, g.height}, colors::kDarkShadow);
   int w = l.lines.right - l.lines.left, h = l.lines.bottom - l.lines.top;
@@ -757,7 +788,7 @@ int hit_test_listbox(HWND hwnd, POINT p) {
   if (!in_rect(RECT{0, 0, g.width, g.height}, p)) return HTNOWHERE;
   ListState* st = static_cast<ListState*>(winsys::window_data(hwnd));
   if (!st) return HTCLIENT;
-  Layout l = layout_of(hwnd, *st);
+  Layout l = layout_of(*st);
   if (l.vbar && in_rect(l.vrect, p)) return HTVSCROLL;
   if (l.hbar && in_rect(l.hrect, p)) return HTHSCROLL;
   return HTCLIENT;

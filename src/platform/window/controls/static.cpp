@@ -1,5 +1,5 @@
 // STATIC: a line of text, left-aligned (or centred, right-aligned), with "&" mnemonics
-// underlined unless SS_NOPREFIX. It never takes the focus and ignores the mouse.
+// underlined unless SS_NOPREFIX. It never takes the focus; clicks go through it to its parent.
 #include <string>
 
 #include "platform/window/controls/controls.h"
@@ -52,11 +52,15 @@ void paint_static(HWND hwnd, winsys::Canvas& c) {
   }
 }
 
+// A label lets clicks through to what lies beneath it.
+int hit_test_static(HWND, POINT) { return HTTRANSPARENT; }
+
 }  // namespace
 
 void register_static() {
   winsys::ClassHooks hooks;
   hooks.paint = paint_static;
+  hooks.hit_test = hit_test_static;
   winsys::register_system_class("STATIC", static_proc, hooks);
 }
 
