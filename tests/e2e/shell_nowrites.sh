@@ -53,23 +53,23 @@ pick 5
 key Enter
 print status
 click CANCELWND"
+# traced SCRIPT TRACE: runs the script under strace (60 seconds at most), the calls that write,
+# create, rename or remove files recorded in TRACE; sets CV_OUT, CV_ERR, CV_STATUS.
+traced() {
+  printf '%s\n' "$1" >"$TMP/script"
+  timeout 60 strace -f -qq -o "$2" \
+    -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
+    "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
+  CV_STATUS=$?
+  CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+  [ -s "$2" ] || cv_fail "strace wrote no trace"
+}
 trace="$TMP/trace"
-printf '%s\n' "$script" >"$TMP/script"
-timeout 60 strace -f -qq -o "$trace" \
-  -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
-  "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
-CV_STATUS=$?
-CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+traced "$script" "$trace"
 cv_expect_status 0
 # The run did what it says: it listed files, read one, copied, and ran the text searches.
 cv_expect_contains "list[0]: C:\\DOCS\\LETTER.TXT" "C:\\DOCS\\LETTER.TXT ... " "exit: 0"
-[ -s "$trace" ] || cv_fail "strace wrote no trace"
-printf '%s\n' "$system_walk" >"$TMP/script2"
-timeout 60 strace -f -qq -o "$trace.2" \
-  -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
-  "$BUILD/corvane-drive" "$TMP/script2" >"$TMP/out" 2>"$TMP/err"
-CV_STATUS=$?
-CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+traced "$system_walk" "$trace.2"
 cv_expect_status 0
 cv_expect_contains "status: Found ... 0 Files"
 grep -q "openat(.*\"$system_dir/" "$trace.2" || cv_fail "the trace does not show the walk"

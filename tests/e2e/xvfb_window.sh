@@ -84,6 +84,21 @@ expect_clipboard() {
   fail "$what: the clipboard holds [$got], expected [$(printf '%s' "$want" | od -An -c | tr -s ' \n' ' ')]"
 }
 
+# 0. The system menu (Alt+Space, Up to its last item) opens the About dialog in a host window
+#    of its own; Enter closes it and the keyboard is back in the main window.
+keys alt+space
+sleep 0.3
+keys Up Return
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About CorVane v1.1$' | head -n 1)
+[ -n "$about" ] || fail "the About dialog did not appear"
+import -window root "$build/screenshot-about.png" || fail "no screenshot of the About dialog"
+keys Return
+for _ in $(seq 1 50); do
+  [ -z "$(xdotool search --onlyvisible --name '^About CorVane v1.1$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(xdotool search --onlyvisible --name '^About CorVane v1.1$' 2>/dev/null)" ] || fail "Enter did not close the About dialog"
+
 # 1. Typing reaches the edit box exactly; Alt+A toggles the check box and types nothing.
 xdotool type --delay 40 "file.txt"
 keys alt+a
@@ -122,7 +137,7 @@ while [ $SECONDS -lt $deadline ]; do
 done
 [ -n "$code" ] || fail "corvane did not end after Alt+F4"
 [ "$code" = 0 ] || fail "corvane ended with exit code $code"
-for shot in main paste; do
+for shot in main paste about; do
   [ -s "$build/screenshot-$shot.png" ] || fail "the screenshot $shot is empty"
 done
-echo "ok: typed, searched, copied, pasted and closed; screenshots $build/screenshot-main.png, screenshot-paste.png"
+echo "ok: typed, searched, copied, pasted and closed; screenshots $build/screenshot-{main,paste,about}.png"
