@@ -20,7 +20,8 @@ std::vector<std::string> SAVELIST() {
     const LRESULT length = SendMessage(FOUNDWND, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     if (length < 0) continue;
     std::string line(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied = SendMessage(FOUNDWND, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
+    const LRESULT copied =
+        SendMessage(FOUNDWND, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data()));
     line.resize(copied >= 0 ? std::strlen(line.c_str()) : 0);
     lines.push_back(std::move(line));
   }
@@ -35,7 +36,8 @@ bool SELECTEDLINE() {
   if (SendMessage(FOUNDWND, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&IDSEL)) == 0) return false;
   const LRESULT length = SendMessage(FOUNDWND, LB_GETTEXTLEN, static_cast<WPARAM>(IDSEL), 0);
   if (length < 0 || length >= static_cast<LRESULT>(sizeof TRANSFER_LINE)) return false;
-  return SendMessage(FOUNDWND, LB_GETTEXT, static_cast<WPARAM>(IDSEL), reinterpret_cast<LPARAM>(TRANSFER_LINE)) != LB_ERR;
+  return SendMessage(FOUNDWND, LB_GETTEXT, static_cast<WPARAM>(IDSEL), reinterpret_cast<LPARAM>(TRANSFER_LINE)) !=
+         LB_ERR;
 }
 
 void TAKEPATH() {

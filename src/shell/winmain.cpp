@@ -59,7 +59,7 @@ long long address_space_left() {
   return left > 0 ? left : 0;
 }
 
-struct ControlSpec {
+struct ControlRow {
   HWND* handle;
   const char* class_name;
   const char* text;
@@ -68,15 +68,20 @@ struct ControlSpec {
   LayoutControl place;
 };
 
-void CREATECONTROL(const ControlSpec& spec) {
-  const ControlPlace p = CREATION_PLACE(spec.place);
-  *spec.handle = CreateWindow(spec.class_name, spec.text, WS_CHILD | spec.styles, p.x, p.y, p.width, p.height,
-                              WINDOW, spec.id, HINSTANCE_, nullptr);
+void CREATECONTROL(const ControlRow& row) {
+  const ControlPlace p = CREATION_PLACE(row.place);
+  *row.handle = CreateWindow(row.class_name, row.text, WS_CHILD | row.styles, p.x, p.y, p.width, p.height,
+                             WINDOW, row.id, HINSTANCE_, nullptr);
 }
 
 void SHOWCONTROL(HWND control) {
   ShowWindow(control, CMDSHOW);
   UpdateWindow(control);
+}
+
+// One item of the match-count box; answers its position.
+int32_t ADDMATCHCOUNT(const char* item) {
+  return static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item)));
 }
 
 }  // namespace
@@ -174,12 +179,12 @@ void WINMAIN() {
   CREATECONTROL({&MESSAGEWND, "STATIC", BANNER, SS_LEFT, IDMESSAGE, L_MESSAGE});
   SHOWCONTROL(MESSAGEWND);
   // 11. The match-count items; the box does not sort, so the positions are 0 to 5.
-  HINDEX_1 = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("    1 Best Match")));
-  HINDEX_5 = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("    5 Best Matches")));
-  HINDEX_10 = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("  10 Best Matches")));
-  HINDEX_20 = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("  20 Best Matches")));
-  HINDEX_100 = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("100 Best Matches")));
-  HINDEX_EXACT = static_cast<int32_t>(SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(" All Exact Matches")));
+  HINDEX_1 = ADDMATCHCOUNT("    1 Best Match");
+  HINDEX_5 = ADDMATCHCOUNT("    5 Best Matches");
+  HINDEX_10 = ADDMATCHCOUNT("  10 Best Matches");
+  HINDEX_20 = ADDMATCHCOUNT("  20 Best Matches");
+  HINDEX_100 = ADDMATCHCOUNT("100 Best Matches");
+  HINDEX_EXACT = ADDMATCHCOUNT(" All Exact Matches");
   // 12. The initial states.
   SendMessage(ALLWND, BM_SETCHECK, 1, 0);
   SendMessage(HOWMANYWND, CB_SETCURSEL, 4, 0);
@@ -203,7 +208,8 @@ LRESULT WINDOWPROCEDURE(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
       if (wParam == IDM_ABOUT) {
         FARPROC instance = MakeProcInstance(reinterpret_cast<FARPROC>(ABOUTPROCEDURE), HINSTANCE_);
-        RESULT = static_cast<int16_t>(DialogBox(HINSTANCE_, "Dialog_2", WINDOW, reinterpret_cast<DLGPROC>(instance)));
+        RESULT = static_cast<int16_t>(
+            DialogBox(HINSTANCE_, "Dialog_2", WINDOW, reinterpret_cast<DLGPROC>(instance)));
         FreeProcInstance(instance);
         return 0;
       }

@@ -66,7 +66,7 @@ export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$corvane") >"$log" 2>&1 &
 corvane_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
-[ -n "$wid" ] || fail "the main window did not appear"
+[ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 sleep 0.3
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,9 +82,8 @@ void fill_random_tree(RandomTree& t, std::mt19937& rng, const std::string& alpha
   for (size_t i = 0; i < std::size(sizes); ++i) {
     std::vector<uint8_t> bytes(sizes[i]);
     for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
-    char name[16];
-    std::snprintf(name, sizeof name, "F%02zu.TXT", i);
-    t.files.emplace_back(std::string("C:\\") + name, bytes);
+    const std::string name = std::string("F") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10) + ".TXT";
+    t.files.emplace_back("C:\\" + name, bytes);
   }
   std::vector<uint8_t> sub(3000);
   for (auto& b : sub) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
@@ -149,7 +147,9 @@ TEST(TextSearchProgram, ExactListsWhatThePlainScanFinds) {
       for (auto& line : plain::exact_lines(path, bytes, plain::fold(query))) expected.push_back(line);
     }
     const Outcome out = run_search(t.tree, query, &ShellState::HINDEX_EXACT);
-    if (round > 0) EXPECT_LT(expected.size(), 100u) << "round " << round << ": every line compared";
+    if (round > 0) {
+      EXPECT_LT(expected.size(), 100u) << "round " << round << ": every line compared";
+    }
     const size_t shown = std::min<size_t>(expected.size(), 100);
     expected.resize(shown);
     EXPECT_EQ(out.lines, expected) << "round " << round << " query '" << query << "'";

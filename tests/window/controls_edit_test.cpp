@@ -62,6 +62,11 @@ TEST_F(EditBox, TypedCharactersGoInAtTheCaretAndControlCharactersDoNot) {
   EXPECT_EQ(sel(), (std::pair<int, int>{3, 3})) << "the caret stands after the character typed";
   // every typed character was one user edit
   EXPECT_EQ(codes(kId), (std::vector<int>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+  key_with(VK_CONTROL, 'Z');
+  EXPECT_EQ(text_of(edit), "ab") << "Ctrl+Z takes the last edit back";
+  key_with(VK_CONTROL, 'Z');
+  EXPECT_EQ(text_of(edit), "a\xC3\xA9" "b") << "and a second Ctrl+Z redoes it";
+  EXPECT_EQ(codes(kId), (std::vector<int>{EN_CHANGE, EN_CHANGE}));
 }
 
 TEST_F(EditBox, GetTextCopiesAtMostSizeMinusOneBytesAndNeverSplitsACharacter) {

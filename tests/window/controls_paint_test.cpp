@@ -115,6 +115,10 @@ TEST_F(Pictures, SelectedLinesAreHighlightedAndOnlyTheSelectedOnes) {
   std::vector<Uint32> after = row(10 + r2.top + (r2.bottom - r2.top) / 2, 12, 200);
   EXPECT_NE(before, after) << "the line's text moved";
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
+  SetFocus(list);
+  key(VK_LEFT);  // Left scrolls back by the same step
+  EXPECT_EQ(row(10 + r2.top + (r2.bottom - r2.top) / 2, 12, 200), before);
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
 }
 
 TEST_F(Pictures, TheDroppedListIsDrawnOverTheWindowsBelow) {

@@ -62,6 +62,7 @@ Fonts open_fonts() {
   fonts.face[0] = open_face(normal);
   std::string used = normal;
   if (!fonts.face[0]) {
+    FcFini();
     used = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     fonts.face[0] = open_face(used);
   }
@@ -70,7 +71,9 @@ Fonts open_fonts() {
     std::fprintf(stderr, "corvane: no sans-serif font found through fontconfig; text is drawn as boxes\n");
     return fonts;
   }
-  fonts.face[1] = open_face(match_font_file("sans-serif:bold"));
+  const std::string bold = match_font_file("sans-serif:bold");
+  FcFini();  // the files are found; fontconfig is not needed again
+  fonts.face[1] = open_face(bold);
   if (!fonts.face[1]) {
     // a synthetic bold of the normal face
     fonts.face[1] = open_face(used);
@@ -85,7 +88,7 @@ Fonts open_fonts() {
 }
 
 Fonts& fonts() {
-  static Fonts f = open_fonts();
+  static Fonts& f = *new Fonts(open_fonts());
   return f;
 }
 
@@ -135,7 +138,8 @@ class FontMeasure final : public winsys::TextMeasure {
 struct WidthCache {
   std::unordered_map<std::string, int> map;
 };
-WidthCache width_cache[2];
+// The caches live to the end of the process (never destroyed, so what they hold stays theirs).
+WidthCache* const width_cache = new WidthCache[2];
 constexpr size_t kMaxWidths = 8192;
 
 struct LineEntry {
@@ -148,7 +152,7 @@ struct LineCache {
   std::unordered_map<std::string, std::list<LineEntry>::iterator> map;
   LineCacheStats stats;
 };
-LineCache line_cache;
+LineCache& line_cache = *new LineCache;
 constexpr size_t kMaxLineEntries = 4096;
 constexpr size_t kMaxLineBytes = 32u << 20;
 

@@ -68,7 +68,7 @@ LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer);
 // ---------------------------------------------------------------- drawing
 void draw_raised(winsys::Canvas& c, const RECT& r);  // a 2-pixel bevel inside r
 void draw_sunken(winsys::Canvas& c, const RECT& r);
-// A small down-pointing arrow centred in r (the drop button, the scroll bar's down arrow)...
+// A small filled arrow pointing `dir`, centred in r (the drop button, the scroll bar arrows).
 enum class Arrow { Up, Down, Left, Right };
 void draw_arrow(winsys::Canvas& c, const RECT& r, Arrow dir, winsys::Color color);
 
@@ -84,7 +84,7 @@ struct ScrollInfo {
 };
 enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 
-// Geometry of a scroll bar occupying `bar` (vertical when taller than wide).
+// Geometry of a vertical or horizontal scroll bar occupying `bar`.
 struct ScrollLayout {
   RECT bar{};
   bool vertical = true;
@@ -93,7 +93,8 @@ struct ScrollLayout {
 };
 ScrollLayout scroll_layout(const RECT& bar, bool vertical, const ScrollInfo& info);
 ScrollPart scroll_part_at(const ScrollLayout& l, POINT p);
-// The position that puts the thumb's leading edge at `edge` (track coordinates along the bar).
+// The position that puts the thumb's leading edge at `edge` (a coordinate along the bar, in the
+// same coordinates as the layout).
 int scroll_pos_for_thumb(const ScrollLayout& l, const ScrollInfo& info, int edge);
 void draw_scroll_bar(winsys::Canvas& c, const ScrollLayout& l, ScrollPart pressed, bool enabled);
 

@@ -1,0 +1,119 @@
+// The text scan of one file, exact and best match: a query (1 to 249 bytes) and file bytes from
+// the fuzzer; the file is cut into chunks as the scan reads it, each chunk scanned by the fast
+// kernels in runs of PUMP_INTERVAL positions, as the program scans, in a buffer holding exactly
+// the chunk's data and its zero bytes (ASan sees any read past them), and compared with the plain
+// position-by-position scan of the tests: the same places, the same new bests, in order.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "search/textkernel.h"
+#include "search/textsearch.h"
+#include "text_plain.h"
+
+namespace {
+
+// The chunk as FILE_BUFFER holds it after a read: its data, then CHUNK_ZEROS zero bytes.
+struct KernelChunk {
+  std::unique_ptr<uint8_t[]> bytes;
+  int32_t n;
+  explicit KernelChunk(const std::vector<uint8_t>& data) : bytes(new uint8_t[data.size() + CHUNK_ZEROS]()), n(static_cast<int32_t>(data.size())) {
+    std::memcpy(bytes.get(), data.data(), data.size());
+  }
+};
+
+std::vector<int32_t> fast_exact(const KernelChunk& c, const std::string& query) {
+  ExactQuery q;
+  prepare_exact_query(q, query.c_str());
+  std::vector<int32_t> out;
+  const int32_t last = last_scan_position(c.n, q.length);
+  for (int32_t run = 0; run <= last; run += PUMP_INTERVAL) {
+    const int32_t to = std::min(last, run + PUMP_INTERVAL - 1);
+    for (int32_t at = next_exact_match(q, c.bytes.get(), run, to); at >= 0;
+         at = next_exact_match(q, c.bytes.get(), at + 1, to)) {
+      out.push_back(at);
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<int32_t, uint16_t>> fast_best(const BestQuery& q, const KernelChunk& c, uint16_t& best) {
+  std::vector<std::pair<int32_t, uint16_t>> out;
+  const int32_t last = last_scan_position(c.n, q.length);
+  for (int32_t run = 0; run <= last; run += PUMP_INTERVAL) {
+    best_scan_positions(q, c.bytes.get(), run, std::min(last, run + PUMP_INTERVAL - 1), best, [&](int32_t j) -> uint16_t {
+      const uint16_t s = plain::score(q.text, q.length, c.bytes.get() + j);
+      if (s > best) {
+        best = s;
+        out.emplace_back(j, s);
+      }
+      return best;
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Reader in{data, size};
+  const uint8_t mode = in.byte();
+  const bool best_match = mode & 1;
+  // the file: the bytes as given, or repeated to a full chunk or past it, so that the chunk edges
+  // (positions 29739 and 29740, the second chunk's start) are reached
+  const size_t lengths[4] = {0, 30000, 30001 + mode * size_t{7}, 59740 + mode % size_t{64}};
+  std::string query = in.until(0);
+  if (query.empty()) return -1;
+  if (query.size() > static_cast<size_t>(MAX_TEXT_QUERY)) query.resize(MAX_TEXT_QUERY);
+  query = plain::fold(query);
+  const std::string given = in.rest();
+  std::vector<uint8_t> file(given.begin(), given.end());
+  const size_t want = lengths[mode >> 1 & 3];
+  if (want > 0) {
+    if (file.empty()) file.push_back('.');
+    const std::vector<uint8_t> pattern = file;
+    for (size_t i = file.size(); i < want; ++i) file.push_back(pattern[i % pattern.size()]);
+    // plant the query at the places where chunks meet, some of the time
+    if (mode & 8) {
+      for (size_t at : {size_t{29739}, size_t{29740}, size_t{30000} - query.size(), file.size() - query.size()})
+        if (at + query.size() <= file.size()) std::memcpy(file.data() + at, query.data(), query.size());
+    }
+  }
+  // the plain best-match score costs L x L per position: keep the runs short
+  if (best_match && file.size() * query.size() * query.size() > 20000000u) {
+    if (want > 0) query.resize(std::max<size_t>(1, std::min<size_t>(query.size(), 20)));
+    while (file.size() * query.size() * query.size() > 20000000u && query.size() > 1) query.pop_back();
+  }
+
+  if (!best_match) {
+    for (const auto& data_of_chunk : plain::chunks_of(file)) {
+      const KernelChunk k(data_of_chunk);
+      const plain::Chunk p(data_of_chunk);
+      fuzz::check(fast_exact(k, query) == plain::exact_positions(p, query), "exact places equal the plain scan's",
+                  "L=" + std::to_string(query.size()) + " n=" + std::to_string(p.n));
+    }
+  } else {
+    const auto owner = std::make_unique<BestQuery>();
+    prepare_best_query(*owner, reinterpret_cast<const uint8_t*>(query.data()), static_cast<int32_t>(query.size()));
+    uint16_t fast_best_so_far = 0, plain_best_so_far = 0;
+    for (const auto& data_of_chunk : plain::chunks_of(file)) {
+      const KernelChunk k(data_of_chunk);
+      const plain::Chunk p(data_of_chunk);
+      const auto expected = plain::best_events(p, query, plain_best_so_far);
+      if (!expected.empty()) plain_best_so_far = expected.back().second;
+      fuzz::check(fast_best(*owner, k, fast_best_so_far) == expected, "new bests equal the plain scan's",
+                  "L=" + std::to_string(query.size()) + " n=" + std::to_string(p.n));
+      // the bound is never below the score, at every position of a short chunk
+      if (p.n <= 600) {
+        for (int32_t j = 0; j <= last_scan_position(p.n, owner->length); ++j)
+          fuzz::check(best_window_bound(*owner, k.bytes.get(), j) >= plain::score(owner->text, owner->length, k.bytes.get() + j),
+                      "the bound is never below the score");
+      }
+    }
+  }
+  return 0;
+}
