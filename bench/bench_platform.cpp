@@ -148,8 +148,13 @@ int main(int argc, char** argv) {
     const double raw = seconds([&] {
                          for (long i = 0; i < raw_n; ++i) SDL_PollEvent(&e);
                        }) * 1e9 / raw_n;
+    const double ask = seconds([&] {
+                         for (long i = 0; i < raw_n; ++i) backend.poll(true);
+                       }) * 1e9 / raw_n;
     const double peek = peek_ns(kPeeks);
     const double update = update_loop_ms(s, kUpdates);
+    std::printf("sdl (%s): a poll that asks the host %.1f ns (made at most every 4 ms during long work)\n",
+                SDL_GetCurrentVideoDriver(), ask);
     std::printf("sdl (%s): empty-queue PeekMessage %.1f ns (SDL_PollEvent %.1f ns, ratio %.3f)\n", SDL_GetCurrentVideoDriver(),
                 peek, raw, peek / raw);
     std::printf("sdl (%s): UpdateWindow of a 100-line list x %ld: %.1f ms (target < 100 ms)\n", SDL_GetCurrentVideoDriver(),

@@ -51,7 +51,7 @@ best_time() {
   local best=999999 t s e
   for _ in $(seq "$RUNS"); do
     s=$(date +%s.%N)
-    "$@" | wc -l >/dev/null
+    { "$@" || true; } | wc -l >/dev/null  # grep answers 1 when nothing is found
     e=$(date +%s.%N)
     t=$(echo "$e - $s" | bc)
     if (($(echo "$t < $best" | bc))); then best=$t; fi
@@ -60,14 +60,14 @@ best_time() {
 }
 # peak resident set of a command, in MB
 peak_rss() {
-  /usr/bin/time -v "$@" 2>"$WORK/time" | wc -l >/dev/null
+  { /usr/bin/time -v "$@" 2>"$WORK/time" || true; } | wc -l >/dev/null
   awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$WORK/time"
 }
 
 echo "tree: $TREE ($(du -sb "$TREE" | cut -f1) bytes, $(find "$TREE" -type f | wc -l) files)"
-hits=$(grep -r -F -i -l "$NOWHERE" "$TREE" | wc -l)
+hits=$({ grep -r -F -i -l "$NOWHERE" "$TREE" || true; } | wc -l)
 [ "$hits" -eq 0 ] || { echo "the query $NOWHERE occurs in $hits files; pick another"; exit 1; }
-grep -r -F -i -c "$NOWHERE" "$TREE" | wc -l >/dev/null  # warm the page cache
+{ grep -r -F -i -c "$NOWHERE" "$TREE" || true; } | wc -l >/dev/null  # warm the page cache
 
 exact=$(best_time "$BUILD/corvane-drive" "$WORK/exact")
 grep_t=$(best_time grep -r -F -i -c "$NOWHERE" "$TREE")

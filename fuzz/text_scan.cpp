@@ -22,7 +22,7 @@ struct KernelChunk {
   std::unique_ptr<uint8_t[]> bytes;
   int32_t n;
   explicit KernelChunk(const std::vector<uint8_t>& data) : bytes(new uint8_t[data.size() + CHUNK_ZEROS]()), n(static_cast<int32_t>(data.size())) {
-    std::memcpy(bytes.get(), data.data(), data.size());
+    if (!data.empty()) std::memcpy(bytes.get(), data.data(), data.size());
   }
 };
 
@@ -63,31 +63,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Reader in{data, size};
   const uint8_t mode = in.byte();
   const bool best_match = mode & 1;
-  // the file: the bytes as given, or repeated to a full chunk or past it, so that the chunk edges
-  // (positions 29739 and 29740, the second chunk's start) are reached
-  const size_t lengths[4] = {0, 30000, 30001 + mode * size_t{7}, 59740 + mode % size_t{64}};
+  // the file: mostly the bytes as given; now and then repeated to a full chunk or past it, so
+  // that the chunk edges (positions 29739 and 29740, the second chunk's start) are reached
+  const size_t lengths[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30000, 30001 + mode % size_t{7}, 59740 + mode % size_t{64}};
   std::string query = in.until(0);
   if (query.empty()) return -1;
   if (query.size() > static_cast<size_t>(MAX_TEXT_QUERY)) query.resize(MAX_TEXT_QUERY);
   query = plain::fold(query);
   const std::string given = in.rest();
   std::vector<uint8_t> file(given.begin(), given.end());
-  const size_t want = lengths[mode >> 1 & 3];
+  const size_t want = lengths[mode >> 1 & 15];
+  // the plain scan costs L (exact) or L x L (best) per position: keep each input quick
+  const size_t budget = best_match ? 3000000 : 6000000;
+  const auto cost = [&](size_t n) { return n * query.size() * (best_match ? query.size() : 1); };
+  while (query.size() > 1 && cost(std::max(want, file.size())) > budget) query.pop_back();
   if (want > 0) {
     if (file.empty()) file.push_back('.');
     const std::vector<uint8_t> pattern = file;
     for (size_t i = file.size(); i < want; ++i) file.push_back(pattern[i % pattern.size()]);
     // plant the query at the places where chunks meet, some of the time
-    if (mode & 8) {
+    if (mode & 1 << 5) {
       for (size_t at : {size_t{29739}, size_t{29740}, size_t{30000} - query.size(), file.size() - query.size()})
         if (at + query.size() <= file.size()) std::memcpy(file.data() + at, query.data(), query.size());
     }
   }
-  // the plain best-match score costs L x L per position: keep the runs short
-  if (best_match && file.size() * query.size() * query.size() > 20000000u) {
-    if (want > 0) query.resize(std::max<size_t>(1, std::min<size_t>(query.size(), 20)));
-    while (file.size() * query.size() * query.size() > 20000000u && query.size() > 1) query.pop_back();
-  }
+  if (cost(file.size()) > budget) file.resize(std::max<size_t>(1, budget / cost(1)));
 
   if (!best_match) {
     for (const auto& data_of_chunk : plain::chunks_of(file)) {

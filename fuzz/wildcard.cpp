@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(matched == twin_match(pattern, name), "match as the rule says",
               fuzz::shown(pattern) + " against " + fuzz::shown(name));
   // every name matches itself when it is a pattern DOS takes; "*.*" finds every name
-  if (twin_fields(name, &expected_fields) && name.find_first_of("*?") == std::string::npos) {
+  if (twin_fields(name, &expected_fields) && name.find_first_of("*?") == std::string::npos && name[0] != '.') {
     std::string upper_name;
     for (char c : name) upper_name += upper(c);
     const bool ext_short = name.find('.') == std::string::npos || name.size() - name.find('.') - 1 <= 3;

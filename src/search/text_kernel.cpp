@@ -59,7 +59,7 @@ const uint8_t TEXT_FOLD[256] = {
 // ---------------------------------------------------------------- exact
 
 void prepare_exact_query(ExactQuery& q, const char* query) {
-  q.length = static_cast<int32_t>(strnlen(query, sizeof q.text - 1));
+  q.length = static_cast<int32_t>(strnlen(query, 249));  // the longest text query
   std::memset(q.text, 0, sizeof q.text);
   std::memcpy(q.text, query, q.length);
   if (q.length > 0) {

@@ -6,10 +6,13 @@
 // scores it. The kernels give the same answers faster:
 //  - the exact kernel looks for the query's first and last byte in both cases at 16 positions at a
 //    time, and compares the whole window only where both are right;
-//  - the best-match kernel keeps, as the window slides, an upper bound of the score that the
-//    window can reach, from the query's bytes and byte pairs that the window holds, and scores only
-//    the windows whose bound beats the best score so far: a window whose bound does not beat it
-//    cannot become the new best, since only a strictly higher score replaces the best.
+//  - the best-match kernel scores only the windows whose upper bound (below) beats the best score
+//    so far: a window whose bound does not beat it cannot become the new best, since only a
+//    strictly higher score replaces the best. It looks three times, each look tighter and dearer:
+//    first at four positions at a time, from the sums of the query bytes and pairs that each
+//    window holds (repeats counted), taken as differences of running totals; then, where that
+//    passes, with the counts capped by the query's, kept from the last position looked at and
+//    moved on to the next; then with the in-place finds counted. Only then is the window scored.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +75,8 @@ struct BestQuery {
   int32_t always_paired = 0;      // query pairs with a byte 255
   // The first look, which counts every window byte that the query holds and every window pair
   // that it holds, repeated ones too (so it is never below the bound above): a byte's value is
-  // (gain << 8) + 1 when the query holds it (folded), else 0; a pair of raw bytes is marked when
-  // the query holds it folded.
+  // ((gain + 1) << 16) + (1 << 8) when the query holds it (folded), else 0; a pair of raw bytes
+  // is marked when the query holds it folded.
   uint32_t byte_value[256] = {};
   uint8_t pair_flag[65536] = {};
 };
@@ -81,8 +84,8 @@ struct BestQuery {
 // `query` is the folded query of `length` bytes (1 to 249).
 void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length);
 
-// The bound above for the window at `position`, computed afresh (for tests and the kernel's own
-// second look).
+// The bound above for the window at `position`, computed afresh (what the kernel's later looks
+// reach step by step).
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position);
 
 // Calls `score_at(j)` for every position j in [from, to], in order, whose window could score more

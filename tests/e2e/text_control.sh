@@ -39,13 +39,15 @@ list: 100
 "
 
 # ---- skip: the look at the queue at A's first position takes Alt, the one before B takes X;
-# B and C are left, SUB is still searched, and the found-count line follows
+# B and C are left, the found-count line follows (seen at the look at the top of SUB), and SUB
+# is still searched
 mkdir -p "$TMP/skip/SUB"
 for f in A B C; do printf 'tea %s' $f >"$TMP/skip/$f.TXT"; done
 printf 'tea D' >"$TMP/skip/SUB/D.TXT"
 cv_drive "$(search "drives C=$TMP/skip
-cwd $TMP/skip" tea "during 5 key Alt+X")"
-cv_expect_lines "beep
+cwd $TMP/skip" tea "during 5 key Alt+X" "during 9 print status")"
+cv_expect_lines "status: Found ...1 Texts
+beep
 status: Found ...2 Texts
 $buttons
 list: 2

@@ -74,13 +74,14 @@ keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
 
 # Reads the clipboard until it holds exactly the expected bytes (the program answers at its pace).
 expect_clipboard() {
-  local want=$1 what=$2 got=""
-  for _ in $(seq 1 50); do
+  local want=$1 what=$2 tries=${3:-50} got=""
+  for _ in $(seq 1 "$tries"); do
     got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null | od -An -c | tr -s ' \n' ' ')
     [ "$got" = "$(printf '%s' "$want" | od -An -c | tr -s ' \n' ' ')" ] && return 0
     kill -0 "$corvane_pid" 2>/dev/null || fail "corvane ended while waiting for $what"
     sleep 0.1
   done
+  [ "$tries" -lt 50 ] && return 1
   fail "$what: the clipboard holds [$got], expected [$(printf '%s' "$want" | od -An -c | tr -s ' \n' ' ')]"
 }
 
@@ -107,10 +108,16 @@ expect_clipboard "file.txt" "the typed query"
 
 # 2. An exact name search: " All Exact Matches" is one below "100 Best Matches" in the combo box.
 keys alt+l Down Return
-sleep 0.5
-# 3. Select both lines in the results list and copy them with Alt+P.
-keys alt+i Home shift+End alt+p
-expect_clipboard $'C:\\FILE.TXT\r\nC:\\SUB\\FILE.TXT\r\n' "the copied results"
+# 3. Select both lines in the results list and copy them with Alt+P. Keys that arrive while the
+#    search still runs are thrown away when it ends, so a slow machine gets further tries.
+results=$'C:\\FILE.TXT\r\nC:\\SUB\\FILE.TXT\r\n'
+copied=""
+for _ in $(seq 1 10); do
+  sleep 0.3
+  keys alt+i Home shift+End alt+p
+  if expect_clipboard "$results" "the copied results" 10; then copied=yes; break; fi
+done
+[ -n "$copied" ] || expect_clipboard "$results" "the copied results"
 sleep 0.2
 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
 
@@ -123,7 +130,20 @@ import -window "$wid" "$build/screenshot-paste.png" || fail "no screenshot"
 keys ctrl+a ctrl+c
 expect_clipboard $'h\xc3\xa9llo w\xc3\xb6rld' "the pasted text, copied back"
 
-# 5. Alt+F4 closes the main window and the program ends with exit code 0.
+# 5. The host resizes the window: the client area follows and is drawn whole at its new size.
+xdotool windowsize --sync "$wid" 800 560 2>/dev/null || xdotool windowsize "$wid" 800 560
+sleep 0.5
+import -window "$wid" "$tmp/resized.png" || fail "no screenshot after the resize"
+size=$(identify -format '%wx%h' "$tmp/resized.png")
+[ "$size" = 800x560 ] || fail "after the resize the window is $size, expected 800x560"
+# The results list follows the width: its right border (black) lies 5 pixels inside the new edge.
+edge=$(convert "$tmp/resized.png" -format '%[pixel:p{794,300}]' info:)
+case "$edge" in
+  "srgb(0,0,0)"|"black"|"gray(0)") ;;
+  *) fail "the results list did not follow the new width (pixel at x=794 is $edge)" ;;
+esac
+
+# 6. Alt+F4 closes the main window and the program ends with exit code 0.
 keys alt+F4
 code=""
 while [ $SECONDS -lt $deadline ]; do

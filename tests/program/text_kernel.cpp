@@ -194,6 +194,30 @@ struct Buffers {
   }
 };
 
+TEST(TextScanSteps, OpenStringAndWindows) {
+  auto buffers = std::make_unique<Buffers>();
+  char dir[STRING_BUFFER_SIZE] = "C:\\DOCS\\*.*";
+  char window[STRING_BUFFER_SIZE];
+  DIRSEARCH_STRING = dir;
+  TEXTG_LINE = window;
+  std::memcpy(DIRINFO.NAME, "NOTE.TXT", 9);
+  CREATEOPENSTRING();
+  EXPECT_STREQ(OPENSTRING, "C:\\DOCS\\NOTE.TXT");
+  // the window: exactly L bytes from JPTR, zero bytes included, "a" to "z" folded only
+  const std::string bytes("xa\0z{\xe9`Q", 8);
+  std::memcpy(buffers->file, bytes.data(), bytes.size());
+  TEXT_LENGTH = 7;
+  JPTR = 1;
+  std::memset(window, 'k', sizeof window);
+  MAKETEXTG_LINE();
+  EXPECT_EQ(std::string(window, 8), std::string("A\0Z{\xe9`Q\0", 8));
+  std::memset(BESTTEXTG_LINE, 'k', sizeof BESTTEXTG_LINE);
+  MAKEBESTTEXTG_LINE();
+  EXPECT_EQ(std::memcmp(BESTTEXTG_LINE, window, 8), 0);
+  DIRSEARCH_STRING = nullptr;
+  TEXTG_LINE = nullptr;
+}
+
 const std::string MENU = "Breakfast: toast and tea.\r\nLunch: soup in a tea cup, bread.\r\n";
 
 TEST(TextResultLine, MenuExample) {
@@ -247,7 +271,8 @@ TEST(TextBestExamples, TeaPotAndCoffeeInMenu) {
     ASSERT_FALSE(events.empty()) << k.query;
     EXPECT_EQ(events.back().first, k.at) << k.query;
     EXPECT_EQ(events.back().second, k.score) << k.query;
-    BestQuery bq;
+    const auto owner = std::make_unique<BestQuery>();
+    BestQuery& bq = *owner;
     prepare_best_query(bq, reinterpret_cast<const uint8_t*>(q.data()), static_cast<int32_t>(q.size()));
     std::vector<std::pair<int32_t, uint16_t>> fast;
     best_scan_positions(bq, c.bytes.data(), 0, last_scan_position(c.n, bq.length), 0, [&](int32_t j) -> uint16_t {
