@@ -1,9 +1,12 @@
 // corvane: the program in a real window (SDL2). Without a display it says so and exits with 1.
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/common/instance_lock.h"
 #include "app/common/resources.h"
@@ -21,6 +24,20 @@ int no_display() {
   return 1;
 }
 
+// Whether any display could be there at all, before asking SDL (whose Wayland attempt would
+// complain on standard error): DISPLAY, WAYLAND_DISPLAY, or Wayland's default socket.
+bool display_in_sight() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat st;
+  return stat((std::string(runtime) + "/wayland-0").c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -34,6 +51,7 @@ int main() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
   // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
+  if (!display_in_sight()) return no_display();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_display();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display();

@@ -41,17 +41,15 @@ echo one >"$tmp/tree/FILE.TXT"
 echo two >"$tmp/tree/SUB/FILE.TXT"
 echo three >"$tmp/tree/OTHER.DAT"
 
-# ---- a display of our own, on a free number
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+# ---- a display of our own: Xvfb picks a free number itself and tells it through a descriptor
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
+until [ -s "$tmp/display" ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+  [ $SECONDS -lt $deadline ] || fail "Xvfb did not report its display"
+  sleep 0.05
+done
+display=":$(head -n 1 "$tmp/display")"
 export DISPLAY=$display
 until xdotool getdisplaygeometry >/dev/null 2>&1; do
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
@@ -60,7 +58,7 @@ until xdotool getdisplaygeometry >/dev/null 2>&1; do
 done
 
 # ---- the program
-# Under the sanitizers: the display and font libraries keep allocations to the end on purpose.
+# Under the sanitizers: SDL's D-Bus connection (and the X libraries) leave buffers behind at exit.
 printf 'leak:libX11.so\nleak:libxcb\nleak:libfontconfig.so\nleak:libdbus\nleak:libSDL2\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$corvane") >"$log" 2>&1 &

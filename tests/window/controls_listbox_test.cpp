@@ -1,6 +1,8 @@
 // LISTBOX: lines and capacity, the program's messages, the user's extended selection by mouse and
 // keys, double clicks that empty the list from inside their notification, the scroll bars.
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls_fixture.h"
@@ -84,6 +86,102 @@ TEST_F(List, LinesAreCopiedAndTheListRefusesThePastItsCapacity) {
   EXPECT_EQ(SendMessage(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("new first")), 0);
   EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, 1, 0), 300);
   EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(List, LinesKeepTheirBytesThroughInsertsDeletesAndRefills) {
+  make_list(0);
+  std::vector<std::string> model;
+  std::mt19937 rng(5);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // every byte but 0, empty lines, and lines long enough that deleted ones pile up
+  auto line = [&] {
+    std::string s(static_cast<size_t>(pick(4) == 0 ? 0 : pick(3) == 0 ? 400 + pick(600) : pick(40)), ' ');
+    for (char& c : s) c = static_cast<char>(1 + pick(255));
+    return s;
+  };
+  auto check = [&](int step) {
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(model.size())) << "step " << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      std::vector<char> buf(model[i].size() + 1, 'z');
+      ASSERT_EQ(SendMessage(list, LB_GETTEXTLEN, i, 0), static_cast<LRESULT>(model[i].size())) << "step " << step << " line " << i;
+      ASSERT_EQ(SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data())), static_cast<LRESULT>(model[i].size()))
+          << "step " << step << " line " << i;
+      ASSERT_EQ(std::string(buf.data()), model[i]) << "step " << step << " line " << i;
+    }
+  };
+  for (int step = 0; step < 1500; ++step) {
+    int n = static_cast<int>(model.size());
+    int what = pick(n > 60 ? 6 : 4);
+    if (what == 0) {
+      std::string s = line();
+      ASSERT_EQ(add(s), n) << "step " << step;
+      model.push_back(s);
+    } else if (what == 1 || what == 2) {
+      std::string s = line();
+      int at = pick(n + 1);
+      ASSERT_EQ(SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(s.c_str())), at)
+          << "step " << step;
+      model.insert(model.begin() + at, s);
+    } else if (n > 0) {
+      int at = pick(n);
+      ASSERT_EQ(SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(at), 0), n - 1) << "step " << step;
+      model.erase(model.begin() + at);
+    }
+    if (step % 500 == 499) {  // refilled after emptying, like a search after every directory
+      check(step);
+      SendMessage(list, LB_RESETCONTENT, 0, 0);
+      model.clear();
+    }
+    if (step % 25 == 0) check(step);
+  }
+  check(-1);
+}
+
+TEST_F(List, TheVerticalBarShowsExactlyWhenTheLinesNoLongerFit) {
+  make_list(0);
+  const int line = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  auto bars = [&](int width, int height) {
+    winsys::ClassHooks hooks = winsys::window_hooks(list);
+    bool v = hooks.hit_test(list, POINT{width - 9, 20}) == HTVSCROLL;
+    bool h = hooks.hit_test(list, POINT{20, height - 9}) == HTHSCROLL;
+    return std::make_pair(v, h);
+  };
+  struct Case {
+    const char* name;
+    int height, extent;
+    // the vertical bar shows beyond `fit` lines; the horizontal one without it, with it
+    int fit;
+    bool hbar_alone, hbar_with_vbar;
+  };
+  const int inner = kW - 2;
+  const Case cases[] = {
+      {"no horizontal bar", kH, 0, (kH - 2) / line, false, false},
+      {"a horizontal bar once the vertical one takes room", kH, inner - 8, (kH - 2) / line, false, true},
+      {"a horizontal bar always", kH, 2000, (kH - 2 - 16) / line, true, true},
+      {"a lower list, a horizontal bar always", 130, 2000, (130 - 2 - 16) / line, true, true},
+      {"a lower list, no horizontal bar", 130, 0, (130 - 2) / line, false, false},
+  };
+  for (const Case& c : cases) {
+    SendMessage(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(c.extent), 0);
+    MoveWindow(list, kX, kY, kW, c.height, TRUE);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    auto expect = [&](int count, const char* how) {
+      bool v = count > c.fit;
+      EXPECT_EQ(bars(kW, c.height), std::make_pair(v, v ? c.hbar_with_vbar : c.hbar_alone))
+          << c.name << ", " << count << " lines " << how;
+    };
+    for (int count = 1; count <= c.fit + 2; ++count) {
+      add("C:\\LINE.TXT");
+      expect(count, "added");
+    }
+    for (int count = c.fit + 1; count >= c.fit - 1; --count) {
+      SendMessage(list, LB_DELETESTRING, 0, 0);
+      expect(count, "after a delete");
+    }
+    SendMessage(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("first"));
+    SendMessage(list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("second"));
+    expect(c.fit + 1, "after two inserts");
+  }
 }
 
 TEST_F(List, SelectedIndicesComeInIncreasingOrderAndTheProgramsMessagesNeverNotify) {

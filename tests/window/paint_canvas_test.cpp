@@ -1,6 +1,7 @@
 // The canvas on an SDL surface and the text it draws, without any window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,28 @@ TEST(PaintText, CachedLinesGiveIdenticalPixels) {
   EXPECT_NE(red.pixels(), a.pixels());
   EXPECT_NE(bold.pixels(), a.pixels());
   EXPECT_EQ(paint::line_cache_stats().misses, second.misses + 2);
+}
+
+TEST(PaintText, BuiltInFontDrawsEveryCharacterWhenNoFontIsFound) {
+  paint::set_builtin_font(true);
+  const int h = paint::line_height();
+  EXPECT_EQ(paint::text_width("abc"), 3 * paint::text_width("x"));
+  EXPECT_EQ(paint::text_width("a\xFF" "b\tc"), 5 * paint::text_width("x")) << "one cell a bad byte, one a tab";
+  for (const std::string text : {"Search &All", "caf\xE9 \xC3\xA9\r\n", "|"}) {
+    Surface surf(200, 3 * h);
+    {
+      paint::SurfaceCanvas c(surf.s);
+      c.text(2, h, text, kBlack, winsys::Font::Normal);
+    }
+    int x0, x1, y0, y1;
+    surf.ink(&x0, &x1, &y0, &y1);
+    EXPECT_GE(x1, 2) << "nothing drawn for " << text;
+    EXPECT_GE(y0, h) << text;
+    EXPECT_LT(y1, 2 * h) << text;
+    EXPECT_LE(x1 - 2, paint::text_width(text)) << text;
+  }
+  paint::set_builtin_font(false);
+  EXPECT_GT(paint::text_width("WWW"), paint::text_width("iii")) << "the real font is back";
 }
 
 TEST(PaintText, InstalledMeasureIsThePaintersMeasure) {

@@ -21,6 +21,8 @@ const std::string& font_description();
 // agree. The binaries call it once at start.
 void install_font_measure();
 int text_width(std::string_view utf8, winsys::Font font = winsys::Font::Normal);
+// Draws and measures with the built-in bitmap font, as when no font can be found (for tests).
+void set_builtin_font(bool on);
 int line_height(winsys::Font font = winsys::Font::Normal);
 
 // The text as it is drawn: every byte that is not part of valid UTF-8 becomes U+FFFD, a tab a

@@ -152,7 +152,7 @@ ScrollLayout scroll_layout(const RECT& bar, bool vertical, const ScrollInfo& inf
   l.vertical = vertical;
   int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
   int thick = vertical ? bar.right - bar.left : bar.bottom - bar.top;
-  int arrow = std::max(0, std::min(thick, length / 2));
+  int arrow = arrow_length(length, thick);
   auto span = [&](int a, int b) {  // a piece of the bar along its length
     return vertical ? RECT{bar.left, bar.top + a, bar.right, bar.top + b}
                     : RECT{bar.left + a, bar.top, bar.left + b, bar.bottom};
@@ -160,14 +160,9 @@ ScrollLayout scroll_layout(const RECT& bar, bool vertical, const ScrollInfo& inf
   l.arrow1 = span(0, arrow);
   l.arrow2 = span(length - arrow, length);
   l.track = span(arrow, length - arrow);
-  int track_len = length - 2 * arrow;
-  if (info.max > 0 && track_len >= kMinThumb) {
-    long long total = static_cast<long long>(info.max) + info.page;
-    int thumb = static_cast<int>(static_cast<long long>(track_len) * info.page / total);
-    thumb = std::clamp(thumb, kMinThumb, track_len);
-    int pos = std::clamp(info.pos, 0, info.max);
-    int start = arrow + static_cast<int>(static_cast<long long>(track_len - thumb) * pos / info.max);
-    l.thumb = span(start, start + thumb);
+  ThumbSpan t = scroll_thumb(length, thick, info);
+  if (t.has) {
+    l.thumb = span(t.start, t.start + t.length);
     l.has_thumb = true;
   }
   return l;

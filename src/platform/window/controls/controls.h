@@ -3,6 +3,7 @@
 // this folder include it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,16 +17,14 @@ namespace controls {
 // nullptr for an invalid handle.
 template <typename State>
 State* state_of(HWND hwnd) {
+  // A window that has its data is a live one: one look-up answers every message but the first.
+  if (void* data = winsys::window_data(hwnd)) return static_cast<State*>(data);
   if (!IsWindow(hwnd)) return nullptr;
-  void* data = winsys::window_data(hwnd);
-  if (!data) {
-    State* fresh = new State();
-    winsys::set_window_data(hwnd, fresh, [](void* p) { delete static_cast<State*>(p); });
-    if (winsys::window_data(hwnd) != fresh) return nullptr;  // the core refused it (and freed it)
-    fresh->init(hwnd);
-    return fresh;
-  }
-  return static_cast<State*>(data);
+  State* fresh = new State();
+  winsys::set_window_data(hwnd, fresh, [](void* p) { delete static_cast<State*>(p); });
+  if (winsys::window_data(hwnd) != fresh) return nullptr;  // the core refused it (and freed it)
+  fresh->init(hwnd);
+  return fresh;
 }
 
 // WM_COMMAND(id, MAKELONG(hwnd, code)) to the parent. Anything may happen inside: the caller
@@ -92,6 +91,29 @@ struct ScrollLayout {
   bool has_thumb = false;
 };
 ScrollLayout scroll_layout(const RECT& bar, bool vertical, const ScrollInfo& info);
+// The thumb alone, along a bar `length` pixels long and `thick` across: its start (from the bar's
+// leading end) and length, the same numbers scroll_layout gives. has == false: no thumb.
+struct ThumbSpan {
+  bool has = false;
+  int start = 0, length = 0;
+  bool operator==(const ThumbSpan&) const = default;
+};
+inline int arrow_length(int length, int thick) { return std::max(0, std::min(thick, length / 2)); }
+inline ThumbSpan scroll_thumb(int length, int thick, const ScrollInfo& info) {
+  ThumbSpan t;
+  int arrow = arrow_length(length, thick);
+  int track_len = length - 2 * arrow;
+  if (info.max > 0 && track_len >= kMinThumb) {
+    long long total = static_cast<long long>(info.max) + info.page;
+    int thumb = static_cast<int>(static_cast<long long>(track_len) * info.page / total);
+    thumb = std::clamp(thumb, kMinThumb, track_len);
+    int pos = std::clamp(info.pos, 0, info.max);
+    t.has = true;
+    t.start = arrow + (pos == 0 ? 0 : static_cast<int>(static_cast<long long>(track_len - thumb) * pos / info.max));
+    t.length = thumb;
+  }
+  return t;
+}
 ScrollPart scroll_part_at(const ScrollLayout& l, POINT p);
 // The position that puts the thumb's leading edge at `edge` (a coordinate along the bar, in the
 // same coordinates as the layout).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window/controls/controls.h"
@@ -21,9 +22,32 @@ constexpr int kWheelLines = 3;
 
 enum class Mode { Single, Multiple, Extended };
 
+// Where the lines, the scroll bars and their limits lie. Only max_top depends on the number of
+// lines directly; the rest changes with it only where the vertical bar comes or goes.
+struct Layout {
+  int border = 0;
+  RECT lines{};  // where the lines are drawn
+  bool vbar = false, hbar = false;
+  RECT vrect{}, hrect{};
+  int full = 0;     // lines that fit whole
+  int max_top = 0;
+  int max_h = 0;    // largest horizontal scroll
+};
+
+// One line: its bytes in the list's text (no zero byte kept).
+struct Line {
+  size_t at = 0;
+  size_t size = 0;
+};
+
 struct ListState {
-  std::vector<std::string> items;
-  std::vector<uint8_t> sel;  // parallel to items
+  // The lines' bytes, one after the other. A search empties and refills the list over and over:
+  // emptying keeps the room, so refilling allocates nothing. A deleted line leaves its bytes
+  // behind until they make up half of the text.
+  std::vector<char> text;
+  std::vector<Line> lines;
+  size_t dead = 0;           // bytes in `text` no line uses
+  std::vector<uint8_t> sel;  // parallel to lines
   int top = 0;
   int caret = 0;
   int anchor = 0;
@@ -45,37 +69,96 @@ struct ListState {
 
   ScrollDrag sdrag;
 
-  // the window's style and size, kept here: the layout is asked for on every line added
+  // The window's style and size, kept here with the layouts they give: the layout is asked
+  // for on every line added. Changed through set_size and set_extent only.
   DWORD style = 0;
   int width = 0, height = 0;
+  // The layout (max_top aside) for a number of lines up to fits_below_hbar, up to fits, and
+  // beyond: the lines that fit with and without a horizontal bar decide whether the vertical
+  // one shows.
+  Layout shapes[3];
+  int fits = 0, fits_below_hbar = 0;
+  // The vertical thumb last worked out for an appended line, with what it was worked out from:
+  // the next line appended asks for it again as its "before".
+  int thumb_length = -1, thumb_thick = 0, thumb_pos = 0, thumb_max = 0, thumb_page = 0;
+  ThumbSpan thumb;
+  ThumbSpan vthumb(int length, int thick, int pos, int max, int page) {
+    if (length != thumb_length || thick != thumb_thick || pos != thumb_pos || max != thumb_max || page != thumb_page) {
+      thumb_length = length;
+      thumb_thick = thick;
+      thumb_pos = pos;
+      thumb_max = max;
+      thumb_page = page;
+      thumb = scroll_thumb(length, thick, ScrollInfo{pos, max, page});
+    }
+    return thumb;
+  }
 
   void init(HWND hwnd) {
     style = GetWindowStyle(hwnd);
     Geometry g = geometry(hwnd);
-    width = g.width;
-    height = g.height;
     mode = (style & LBS_EXTENDEDSEL) ? Mode::Extended : (style & LBS_MULTIPLESEL) ? Mode::Multiple : Mode::Single;
     notify_user = (style & LBS_NOTIFY) != 0;
     capacity = winsys::listbox_capacity();
     item_height = std::max(1, winsys::text_measure().line_height() + 2);
+    set_size(g.width, g.height);
   }
-  int count() const { return static_cast<int>(items.size()); }
+  void set_size(int w, int h) {
+    width = w;
+    height = h;
+    reshape();
+  }
+  void set_extent(int e) {
+    extent = e;
+    reshape();
+  }
+  void reshape();
+  const Layout& shape_for(int lines_count) const {
+    return shapes[lines_count <= fits_below_hbar ? 0 : lines_count <= fits ? 1 : 2];
+  }
+
+  int count() const { return static_cast<int>(lines.size()); }
   bool valid(int i) const { return i >= 0 && i < count(); }
+  std::string_view line(int i) const { return std::string_view(text.data() + lines[i].at, lines[i].size); }
+
+  void add_line(int index, const char* s) {
+    size_t n = s ? std::strlen(s) : 0;
+    size_t at = text.size();
+    text.insert(text.end(), s, s + n);
+    lines.insert(lines.begin() + index, Line{at, n});
+    sel.insert(sel.begin() + index, 0);
+  }
+  void remove_line(int index) {
+    dead += lines[index].size;
+    lines.erase(lines.begin() + index);
+    sel.erase(sel.begin() + index);
+    if (dead > 4096 && dead > text.size() / 2) compact();
+  }
+  void clear_lines() {
+    text.clear();
+    lines.clear();
+    sel.clear();
+    dead = 0;
+  }
+  // Moves the lines' bytes together, dropping what deleted lines left behind.
+  void compact() {
+    std::vector<char> packed;
+    packed.reserve(text.size() - dead);
+    for (Line& l : lines) {
+      size_t at = packed.size();
+      packed.insert(packed.end(), text.begin() + static_cast<std::ptrdiff_t>(l.at),
+                    text.begin() + static_cast<std::ptrdiff_t>(l.at + l.size));
+      l.at = at;
+    }
+    text.swap(packed);
+    dead = 0;
+  }
 };
 
 // ---------------------------------------------------------------- geometry
 
-struct Layout {
-  int border = 0;
-  RECT lines{};  // where the lines are drawn
-  bool vbar = false, hbar = false;
-  RECT vrect{}, hrect{};
-  int full = 0;     // lines that fit whole
-  int max_top = 0;
-  int max_h = 0;    // largest horizontal scroll
-};
-
-Layout layout_of(const ListState& st) {
+// The layout of a list of `lines_count` lines in st's window.
+Layout compute_layout(const ListState& st, int lines_count) {
   Layout l;
   DWORD style = st.style;
   l.border = (style & WS_BORDER) ? 1 : 0;
@@ -85,7 +168,7 @@ Layout layout_of(const ListState& st) {
     int aw = std::max(0, iw - (v ? kScrollBarSize : 0));
     int ah = std::max(0, ih - (h ? kScrollBarSize : 0));
     h = (style & WS_HSCROLL) && st.extent > aw;
-    v = (style & WS_VSCROLL) && st.count() > ah / st.item_height;
+    v = (style & WS_VSCROLL) && lines_count > ah / st.item_height;
   }
   int aw = std::max(0, iw - (v ? kScrollBarSize : 0));
   int ah = std::max(0, ih - (h ? kScrollBarSize : 0));
@@ -95,8 +178,28 @@ Layout layout_of(const ListState& st) {
   l.vrect = RECT{l.border + aw, l.border, l.border + aw + (v ? kScrollBarSize : 0), l.border + ah};
   l.hrect = RECT{l.border, l.border + ah, l.border + aw, l.border + ah + (h ? kScrollBarSize : 0)};
   l.full = ah / st.item_height;
-  l.max_top = std::max(0, st.count() - std::max(1, l.full));
+  l.max_top = std::max(0, lines_count - std::max(1, l.full));
   l.max_h = std::max(0, st.extent - aw);
+  return l;
+}
+
+// The number of lines enters the layout only through the two comparisons with the lines that
+// fit (with and without the horizontal bar): one layout for each side of them covers every count.
+void ListState::reshape() {
+  int border = (style & WS_BORDER) ? 1 : 0;
+  int ih = std::max(0, height - 2 * border);
+  fits = ih / item_height;
+  fits_below_hbar = std::max(0, ih - kScrollBarSize) / item_height;
+  shapes[0] = compute_layout(*this, fits_below_hbar);
+  shapes[1] = compute_layout(*this, fits);
+  shapes[2] = compute_layout(*this, fits + 1);
+}
+
+int max_top_for(const Layout& shape, int lines_count) { return std::max(0, lines_count - std::max(1, shape.full)); }
+
+Layout layout_of(const ListState& st) {
+  Layout l = st.shape_for(st.count());
+  l.max_top = max_top_for(l, st.count());
   return l;
 }
 
@@ -444,7 +547,7 @@ void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
   int first = st->valid(st->caret) && !st->sel[st->caret] ? 0 : 1;
   for (int k = first; k < first + n; ++k) {
     int i = (std::clamp(st->caret, 0, n - 1) + k) % n;
-    const std::string& s = st->items[i];
+    std::string_view s = st->line(i);
     if (s.size() < ch.size()) continue;
     bool same = true;
     for (size_t j = 0; j < ch.size() && same; ++j) same = lower(s[j]) == lower(ch[j]);
@@ -468,14 +571,16 @@ void contents_changed(HWND hwnd, ListState* st) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-// Whether the scroll bars look different after one line was appended (count - 1 lines before).
-bool looks_different(const Layout& before, const Layout& after, const ListState& st, int old_count) {
+// Whether the scroll bars look different after one line was appended (old_count lines before).
+// With the same bars shown the bars lie where they lay; only the vertical thumb may move.
+bool looks_different(const Layout& before, const Layout& after, ListState* st, int old_count) {
   if (before.vbar != after.vbar || before.hbar != after.hbar) return true;
   if (!after.vbar) return false;
-  ScrollInfo old_info{st.top, std::max(0, old_count - std::max(1, before.full)), std::max(1, before.full)};
-  ScrollLayout a = scroll_layout(before.vrect, true, old_info);
-  ScrollLayout b = scroll_layout(after.vrect, true, vinfo(after, st));
-  return a.has_thumb != b.has_thumb || a.thumb.top != b.thumb.top || a.thumb.bottom != b.thumb.bottom;
+  int length = after.vrect.bottom - after.vrect.top, thick = after.vrect.right - after.vrect.left;
+  int page = std::max(1, after.full);
+  ThumbSpan a = st->vthumb(length, thick, st->top, max_top_for(before, old_count), page);
+  ThumbSpan b = st->vthumb(length, thick, st->top, max_top_for(after, old_count + 1), page);
+  return a != b;
 }
 
 LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
@@ -492,16 +597,14 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
   if (index == st->count()) {
     // Appending (a search lists lines one by one): the scroll positions stay in range, and the
     // picture changes only when the line shows or the scroll bar moves.
-    Layout before = layout_of(*st);
-    st->items.emplace_back(s ? s : "");
-    st->sel.push_back(0);
-    Layout after = layout_of(*st);
+    st->add_line(index, s);
+    const Layout& before = st->shape_for(index);
+    const Layout& after = st->shape_for(index + 1);
     bool shows = index <= st->top + after.full;
-    if (shows || looks_different(before, after, *st, index)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (shows || looks_different(before, after, st, index)) InvalidateRect(hwnd, nullptr, TRUE);
     return index;
   }
-  st->items.insert(st->items.begin() + index, std::string(s ? s : ""));
-  st->sel.insert(st->sel.begin() + index, 0);
+  st->add_line(index, s);
   contents_changed(hwnd, st);
   return index;
 }
@@ -509,8 +612,7 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
 LRESULT delete_line(HWND hwnd, ListState* st, int index) {
   if (!st->valid(index)) return LB_ERR;
   end_drags(hwnd, st);
-  st->items.erase(st->items.begin() + index);
-  st->sel.erase(st->sel.begin() + index);
+  st->remove_line(index);
   int n = st->count();
   if (st->caret > index) --st->caret;
   if (st->anchor > index) --st->anchor;
@@ -522,8 +624,7 @@ LRESULT delete_line(HWND hwnd, ListState* st, int index) {
 
 void reset_content(HWND hwnd, ListState* st) {
   end_drags(hwnd, st);
-  st->items.clear();
-  st->sel.clear();
+  st->clear_lines();
   st->top = st->caret = st->anchor = 0;
   st->wheel_rest = 0;
   contents_changed(hwnd, st);
@@ -571,20 +672,20 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTEXTLEN: {
       int i = index_arg(wParam);
-      return st->valid(i) ? static_cast<LRESULT>(st->items[i].size()) : LB_ERR;
+      return st->valid(i) ? static_cast<LRESULT>(st->lines[i].size) : LB_ERR;
     }
     case LB_GETTEXT: {
       int i = index_arg(wParam);
       char* out = reinterpret_cast<char*>(lParam);
       if (!st->valid(i) || !out) return LB_ERR;
-      const std::string& s = st->items[i];
+      std::string_view s = st->line(i);
       std::memcpy(out, s.data(), s.size());
       out[s.size()] = 0;
       return static_cast<LRESULT>(s.size());
     }
     case LB_SETHORIZONTALEXTENT:
       if (st->extent != static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF))) {
-        st->extent = static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF));
+        st->set_extent(static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF)));
         contents_changed(hwnd, st);
       }
       return 0;
@@ -733,8 +834,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SIZE:
-      st->width = LOWORD(lParam);
-      st->height = HIWORD(lParam);
+      st->set_size(LOWORD(lParam), HIWORD(lParam));
       contents_changed(hwnd, st);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     default:
@@ -768,7 +868,7 @@ void paint_listbox(HWND hwnd, Canvas& c) {
       bool selected = st->sel[i] != 0;
       if (selected) c.fill_rect(RECT{0, y, w, y + ih}, colors::kHighlight);
       winsys::Color ink = !enabled ? colors::kGrayText : selected ? colors::kHighlightText : colors::kText;
-      if (!st->items[i].empty()) c.text(kTextIndent - st->hscroll, y + text_dy, st->items[i], ink);
+      if (st->lines[i].size) c.text(kTextIndent - st->hscroll, y + text_dy, st->line(i), ink);
       if (st->focused && i == st->caret) c.dotted_rect(RECT{0, y, w, y + ih}, selected ? colors::kHighlightText : colors::kText);
     }
     if (st->focused && st->count() == 0) c.dotted_rect(RECT{0, 0, w, std::min(h, ih)}, colors::kText);
