@@ -9,6 +9,17 @@
 #include "app/drive/script.h"
 #include "fuzz_util.h"
 
+// A line of very many nested `during`s is refused as one would be, without nesting as deep as it
+// is long (which ran out of stack, or of memory, before).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string deep;
+  for (int i = 0; i < 300000; ++i) deep += "during 1 ";
+  deep += "key Enter\n";
+  const drive::ParseResult r = drive::parse_script(deep);
+  fuzz::check(r.error_line == 1 && r.commands.empty(), "a deep line of nested during is refused");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const drive::ParseResult r = drive::parse_script(text);

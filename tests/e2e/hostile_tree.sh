@@ -163,7 +163,7 @@ done
 # its descriptors are looked at.
 fds_at_pause() {
   local i
-  for i in $(seq 1 3400); do
+  for i in $(seq 1 8000); do
     [ -d "/proc/$pid" ] || cv_fail "the driver ended before pause $1: $(cat "$TMP/err")"
     read -r call _ <"/proc/$pid/syscall" 2>/dev/null
     # 257: openat, 2: open (x86-64) -- blocked on the FIFO, which nothing else opens

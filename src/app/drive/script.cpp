@@ -395,8 +395,15 @@ bool parse_line(std::string_view line, int number, Command* out, std::string* er
     }
     if (!number_arg(rest.substr(i, n_end - i), 1, kMaxIndex, &cmd.number)) return false;
     const std::string_view inner_text = rest.substr(n_end);
-    if (split_words(inner_text).empty()) {
+    const std::vector<std::string_view> inner_words = split_words(inner_text);
+    if (inner_words.empty()) {
       *error = "'during' takes a count and a command";
+      return false;
+    }
+    // A `during` inside a `during` is refused before it is parsed: a line of thousands of them
+    // would otherwise nest as deep as it is long.
+    if (inner_words[0] == "during") {
+      *error = "this command cannot run during the program's work";
       return false;
     }
     Command inner;

@@ -78,6 +78,10 @@ struct ListState {
   // one shows.
   Layout shapes[3];
   int fits = 0, fits_below_hbar = 0;
+  // The list asked for a repaint of all of itself that has not come yet: neither a WM_PAINT nor
+  // a painting since. Until one comes the window stays invalid and its frame waits to be
+  // presented, so asking again would change nothing; a line appended meanwhile does not ask.
+  bool repaint_asked = false;
   // The vertical thumb last worked out for an appended line, with what it was worked out from:
   // the next line appended asks for it again as its "before".
   int thumb_length = -1, thumb_thick = 0, thumb_pos = 0, thumb_max = 0, thumb_page = 0;
@@ -566,9 +570,15 @@ void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
 
 // ---------------------------------------------------------------- content
 
+// The whole list is to be painted again.
+void repaint(HWND hwnd, ListState* st) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  st->repaint_asked = true;
+}
+
 void contents_changed(HWND hwnd, ListState* st) {
   clamp_scroll(st);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  repaint(hwnd, st);
 }
 
 // Whether the scroll bars look different after one line was appended (old_count lines before).
@@ -598,10 +608,11 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
     // Appending (a search lists lines one by one): the scroll positions stay in range, and the
     // picture changes only when the line shows or the scroll bar moves.
     st->add_line(index, s);
+    if (st->repaint_asked) return index;
     const Layout& before = st->shape_for(index);
     const Layout& after = st->shape_for(index + 1);
     bool shows = index <= st->top + after.full;
-    if (shows || looks_different(before, after, st, index)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (shows || looks_different(before, after, st, index)) repaint(hwnd, st);
     return index;
   }
   st->add_line(index, s);
@@ -633,6 +644,9 @@ void reset_content(HWND hwnd, ListState* st) {
 int index_arg(WPARAM wParam) { return static_cast<int16_t>(static_cast<WORD>(wParam)); }
 
 LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    if (void* data = winsys::window_data(hwnd)) static_cast<ListState*>(data)->repaint_asked = false;
+  }
   if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
     if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -847,7 +861,9 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void paint_listbox(HWND hwnd, Canvas& c) {
   ListState* st = static_cast<ListState*>(winsys::window_data(hwnd));
   ListState fresh;
-  if (!st) {
+  if (st) {
+    st->repaint_asked = false;
+  } else {
     fresh.init(hwnd);
     st = &fresh;
   }
