@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds CorVane and runs every test: once plainly (build/), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/). Fails on any failing test or sanitizer report.
+# UndefinedBehaviorSanitizer (build-asan/), then the fuzz targets' short runs (build-fuzz/, with
+# clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
@@ -14,4 +15,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
+# The fuzz targets (clang, libFuzzer, ASan+UBSan) in their own folder, each for a short fixed
+# number of runs; bench/fuzz_long.sh runs them for ten minutes each before a release.
+if CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+   cmake --build build-fuzz -j"$jobs"; then
+  fuzz/run_short.sh build-fuzz || status=1
+else
+  echo "fuzz: the fuzz targets did not build"
+  status=1
+fi
 exit $status

@@ -1,7 +1,9 @@
 // LISTBOX: lines and capacity, the program's messages, the user's extended selection by mouse and
 // keys, double clicks that empty the list from inside their notification, the scroll bars.
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,66 @@ TEST_F(List, TheVerticalBarShowsExactlyWhenTheLinesNoLongerFit) {
     SendMessage(list, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("first"));
     SendMessage(list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("second"));
     expect(c.fit + 1, "after two inserts");
+  }
+}
+
+// A canvas that draws nothing: a presentation of the window without pixels.
+class NoCanvas : public winsys::Canvas {
+ public:
+  void push(const RECT&) override {}
+  void pop() override {}
+  void fill_rect(const RECT&, winsys::Color) override {}
+  void frame_rect(const RECT&, winsys::Color) override {}
+  void line(int, int, int, int, winsys::Color) override {}
+  void dotted_rect(const RECT&, winsys::Color) override {}
+  void pixel(int, int, winsys::Color) override {}
+  void text(int, int, std::string_view, winsys::Color, winsys::Font) override {}
+  void icon(int, int, const winsys::IconImage&) override {}
+};
+
+// The headless host, counting the frames it is told to present again.
+struct CountingHost : headless::HeadlessBackend {
+  int dirty = 0;
+  void frame_dirty(HWND) override { ++dirty; }
+};
+
+TEST_F(List, ALineAppendedAfterARepaintAsksForTheNextOne) {
+  CountingHost counting;
+  winsys::set_backend(&counting);
+  struct Restore {
+    headless::HeadlessBackend* host;
+    ~Restore() { winsys::set_backend(host); }
+  } restore{&host};
+  make_list(40);  // the vertical bar shows: each line appended moves its thumb
+  auto paint_due = [&] {
+    MSG m;
+    return PeekMessage(&m, list, WM_PAINT, WM_PAINT, PM_NOREMOVE) != FALSE;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> repainted;
+  };
+  const Case cases[] = {
+      {"after a WM_PAINT", [&] { pump(); }},
+      {"after a presentation alone", [&] {
+         NoCanvas canvas;
+         winsys::paint_top_level(parent, canvas);
+       }},
+      {"after both", [&] {
+         pump();
+         NoCanvas canvas;
+         winsys::paint_top_level(parent, canvas);
+       }},
+  };
+  for (const Case& c : cases) {
+    add("C:\\ASKS.FOR.A.REPAINT");
+    c.repainted();
+    counting.dirty = 0;
+    add("C:\\ONE.MORE");
+    EXPECT_TRUE(paint_due()) << c.name;
+    EXPECT_GT(counting.dirty, 0) << c.name << ": the frame is not presented again";
+    add("C:\\AND.ANOTHER");
+    EXPECT_TRUE(paint_due()) << c.name;
   }
 }
 

@@ -79,8 +79,9 @@ struct ListState {
   Layout shapes[3];
   int fits = 0, fits_below_hbar = 0;
   // The list asked for a repaint of all of itself that has not come yet: neither a WM_PAINT nor
-  // a painting since. Until one comes the window stays invalid and its frame waits to be
-  // presented, so asking again would change nothing; a line appended meanwhile does not ask.
+  // a painting since. Until one comes the window stays invalid (only its own WM_PAINT validates
+  // a list box) and its frame waits to be presented, so asking again would change nothing: a
+  // line appended meanwhile does not ask.
   bool repaint_asked = false;
   // The vertical thumb last worked out for an appended line, with what it was worked out from:
   // the next line appended asks for it again as its "before".
