@@ -3,11 +3,11 @@
 # base, bytes that are not UTF-8, 255-byte names, names that collide once upper-cased, 30 names of
 # one alias family, 300 levels of nesting, 20,000 entries in one folder, a folder without read
 # permission, link loops, a FIFO, a socket, a dangling link and a file that grows while it is
-# read, and a sparse file of 5 GiB. Through corvane-drive: exact and best name searches, exact and best text searches and a
+# read. Through corvane-drive: exact and best name searches, exact and best text searches and a
 # read of one file each finish and list what the tree says they must; the driver holds no more
-# descriptors after them than before. Each text search reads the 5 GiB sparse file to its end
-# (its needle is near the end): that is most of this test's time, some 20 s, a minute or so under
-# the sanitizers.
+# descriptors after them than before. The 5 GiB sparse file has a test of its own,
+# hostile_sparse.sh: a best-match scan of it takes minutes in the sanitizer build, far longer than
+# all of this.
 #
 # As root, the driver runs as the user nobody (setpriv) so that the locked folder really is
 # unreadable; without setpriv it runs as root, which reads everything, and the folder's file is
@@ -51,9 +51,6 @@ for k in $(seq 1 300); do
   for want in "${deep_depths[@]}"; do [ "$k" = "$want" ] && printf '%s' "$content" >"$d/DEEP.TXT"; done
 done
 printf 'start\r\n' >"$T/grow/grow.txt"
-sparse_size=$((5 * 1024 * 1024 * 1024))
-truncate -s "$sparse_size" "$T/SPARSE.TXT" || cv_fail "cannot make a sparse file"
-printf '%s' "$content" | dd of="$T/SPARSE.TXT" bs=1 seek=$((sparse_size - 1000)) conv=notrunc status=none
 mkfifo "$TMP/pause"
 chmod 666 "$TMP/pause"
 
@@ -64,7 +61,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
 fi
 locked_readable=0
 "${as[@]}" test -r "$T/locked" && locked_readable=1
-[ ${#as[@]} -eq 0 ] && echo "note: the driver runs as $(id -un); the locked folder is readable to it" >&2
+[ "$locked_readable" = 1 ] && echo "note: the driver runs as $(id -un), which reads the locked folder: its file is expected" >&2
 
 # ---- what each search must list, from the tree just made
 dos_deep() { local p="C:" k; for k in $(seq 1 "$1"); do p="$p\\D"; done; printf '%s\\DEEP.TXT' "$p"; }
@@ -75,13 +72,12 @@ expected_deep=$(for k in "${deep_depths[@]}"; do [ "$k" -le 117 ] && dos_deep "$
 # the 8.3 names of odd/ in listing order (byte order of the host names), but for the hidden ones
 # (.hidden.txt and .txt, which is _~1.TXT)
 odd_aliases=("A.TXT" "MYLETT~1.TXT" "ABC~1.TXT" "A~1.TXT" "CAF_~1.TXT" "MANYDO~1.TXT" "TRAILI~1" "__~1.TXT")
-# a text result line: the path, " ... " and the file's bytes (from 25 before the place, or from
-# the chunk's start: ZEROS zero bytes before the text) to 249 characters, runs of bytes outside
-# "!" to "~" made one blank. text_line PATH TEXT [ZEROS]
+# a text result line for a place at a file's start: the path, " ... " and the file's bytes (then
+# zero bytes) to 249 characters, runs of bytes outside "!" to "~" made one blank
 text_line() {
-  python3 - "$1" "$2" "${3:-0}" <<'PY'
+  python3 - "$1" "$2" <<'PY'
 import re, sys
-path, data = sys.argv[1], b'\0' * int(sys.argv[3]) + sys.argv[2].encode('latin-1') + b'\0' * 300
+path, data = sys.argv[1], sys.argv[2].encode('latin-1') + b'\0' * 300
 raw = path.encode('latin-1') + b' ... ' + data[:max(0, 249 - len(path) - 5)]
 sys.stdout.write(re.sub(rb'[^!-~]+', b' ', raw).decode('latin-1') + '\n')
 PY
@@ -89,7 +85,6 @@ PY
 expected_text=$(
   for a in "${odd_aliases[@]}"; do text_line "C:\\ODD\\$a" "$content"; done
   text_line 'C:\SPECIAL\REAL.TXT' "$content"
-  text_line 'C:\SPARSE.TXT' "$content" 25
   [ "$locked_readable" = 1 ] && text_line 'C:\LOCKED\SECRET.TXT' "$content"
   for k in "${deep_depths[@]}"; do [ "$k" -le 117 ] && text_line "$(dos_deep "$k")" "$content"; done
 )
@@ -149,7 +144,7 @@ writer=$!
 trap 'kill $writer 2>/dev/null; for d in "${CV_TMPDIRS[@]}"; do chmod -R u+rwx "$d" 2>/dev/null; rm -rf "$d"; done' EXIT
 
 start=$(date +%s.%N)
-(cd "$TMP" && exec timeout 400 "${as[@]}" "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err") &
+(cd "$TMP" && exec timeout 120 "${as[@]}" "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err") &
 runner=$!
 # the driver's own process: the child of timeout
 pid=""
@@ -163,17 +158,13 @@ done
 # its descriptors are looked at.
 fds_at_pause() {
   local i
-  for i in $(seq 1 8000); do
+  for i in $(seq 1 2400); do
     [ -d "/proc/$pid" ] || cv_fail "the driver ended before pause $1: $(cat "$TMP/err")"
-    read -r call _ <"/proc/$pid/syscall" 2>/dev/null
-    # 257: openat, 2: open (x86-64) -- blocked on the FIFO, which nothing else opens
-    if [ "${call:-}" = 257 ] || [ "${call:-}" = 2 ]; then
-      sleep 0.05
-      read -r call _ <"/proc/$pid/syscall"
-      if [ "$call" = 257 ] || [ "$call" = 2 ]; then
-        ls -l "/proc/$pid/fd" | awk 'NR > 1 { print $9, $10, $11 }' | sort
-        return 0
-      fi
+    # blocked in the open of the FIFO: the kernel waits there for a reader ("wait_for_partner");
+    # an open of a file during a search never sleeps there
+    if [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = wait_for_partner ]; then
+      ls -l "/proc/$pid/fd" | awk 'NR > 1 { print $9, $10, $11 }' | sort
+      return 0
     fi
     sleep 0.05
   done
@@ -187,7 +178,7 @@ wait $runner
 CV_STATUS=$?
 end=$(date +%s.%N)
 CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
-[ "$CV_STATUS" -ne 124 ] || cv_fail "the driver did not finish within 400 seconds"
+[ "$CV_STATUS" -ne 124 ] || cv_fail "the driver did not finish within 120 seconds"
 cv_expect_status 0
 echo "hostile tree: the run took $(echo "$end - $start" | bc) s" >&2
 

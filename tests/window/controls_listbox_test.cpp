@@ -130,11 +130,13 @@ TEST_F(List, LinesKeepTheirBytesThroughInsertsDeletesAndRefills) {
       model.erase(model.begin() + at);
     }
     if (step % 500 == 499) {  // refilled after emptying, like a search after every directory
-      check(step);
+      ASSERT_NO_FATAL_FAILURE(check(step));
       SendMessage(list, LB_RESETCONTENT, 0, 0);
       model.clear();
     }
-    if (step % 25 == 0) check(step);
+    if (step % 25 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check(step));
+    }
   }
   check(-1);
 }
