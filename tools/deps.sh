@@ -4,7 +4,7 @@
 set -euo pipefail
 want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps imagemagick clang libclang-rt-14-dev)
+  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps imagemagick clang libclang-rt-14-dev python3 procps)
 fi
 missing=()
 for p in "${want[@]}"; do

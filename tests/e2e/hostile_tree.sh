@@ -143,7 +143,7 @@ printf '%s\n' "$script" >"$TMP/script"
 writer=$!
 trap 'kill $writer 2>/dev/null; for d in "${CV_TMPDIRS[@]}"; do chmod -R u+rwx "$d" 2>/dev/null; rm -rf "$d"; done' EXIT
 
-start=$(date +%s.%N)
+start=$(date +%s%N)
 (cd "$TMP" && exec timeout 120 "${as[@]}" "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err") &
 runner=$!
 # the driver's own process: the child of timeout
@@ -176,11 +176,11 @@ fds_after=$(fds_at_pause 2)
 cat "$TMP/pause" >/dev/null
 wait $runner
 CV_STATUS=$?
-end=$(date +%s.%N)
+end=$(date +%s%N)
 CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
 [ "$CV_STATUS" -ne 124 ] || cv_fail "the driver did not finish within 120 seconds"
 cv_expect_status 0
-echo "hostile tree: the run took $(echo "$end - $start" | bc) s" >&2
+echo "hostile tree: the run took $(( (end - start) / 1000000 )) ms" >&2
 
 [ "$fds_before" = "$fds_after" ] || cv_fail "descriptors left open:
 before: $fds_before
