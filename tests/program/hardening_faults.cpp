@@ -5,32 +5,21 @@
 // search ends as usual and no file stays open.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/files/dosfs.h"
 #include "shell/shell.h"
 #include "shell/state.h"
-#include "shell_fixture.h"
+#include "search_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Tree {
-  fs::path root;
-  Tree() {
-    char pattern[] = "/tmp/cv-hardening-faults.XXXXXX";
-    root = mkdtemp(pattern);
-  }
-  ~Tree() { fs::remove_all(root); }
-  void write(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((root / name).parent_path());
-    std::ofstream(root / name, std::ios::binary) << bytes;
-  }
+struct Tree : shelltest::TempTree {
+  Tree() : TempTree("cv-hardening-faults") {}
 };
 
 // A file of `size` dots with "tea" at the given places.
@@ -58,42 +47,14 @@ void make_tree(const Tree& t, const std::string& without = "") {
 
 enum class Kind { ExactNames, BestNames, ExactText, BestText };
 
-struct Outcome {
-  std::vector<std::string> lines;
-  std::string status, search_button;
-  size_t message_boxes = 0;
-  int files_open = 0;
-};
+using Outcome = shelltest::SearchOutcome;
 
 Outcome run_search(const Tree& tree, Kind kind, const dosfs::Faults& faults = {}) {
   const bool text = kind == Kind::ExactText || kind == Kind::BestText;
   const bool exact = kind == Kind::ExactNames || kind == Kind::ExactText;
   const std::string query = text ? "tea" : exact ? "*.TXT" : "S1.TXT";
-  Outcome out;
-  shelltest::ProgramRun run;
-  run.steps = {
-      [&] {
-        dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root.string()}});
-        dosfs::set_working_directory(tree.root.string());
-        SetWindowText(EDITWND, query.c_str());
-        SendMessage(NAMESWND, BM_SETCHECK, text ? 0 : 1, 0);
-        SendMessage(TEXTWND, BM_SETCHECK, text ? 1 : 0, 0);
-        SendMessage(HOWMANYWND, CB_SETCURSEL, static_cast<WPARAM>(exact ? HINDEX_EXACT : HINDEX_10), 0);
-        dosfs::set_faults(faults);
-        shelltest::post_command(IDSEARCH);
-      },
-      [&] {
-        dosfs::set_faults({});
-        out.lines = shelltest::list_lines(FOUNDWND);
-        out.status = shelltest::text_of(MESSAGEWND);
-        out.search_button = shelltest::text_of(SEARCHWND);
-        out.message_boxes = run.host.message_boxes.size();
-        out.files_open = dosfs::open_file_count();
-        shelltest::post_command(IDCANCEL_);
-      },
-  };
-  run.start();
-  return out;
+  return shelltest::search_once(tree.root, query, text, exact ? &ShellState::HINDEX_EXACT : &ShellState::HINDEX_10,
+                                faults);
 }
 
 bool exact_kind(Kind k) { return k == Kind::ExactNames || k == Kind::ExactText; }

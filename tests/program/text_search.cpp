@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -15,60 +14,24 @@
 #include "platform/files/dosfs.h"
 #include "shell/shell.h"
 #include "shell/state.h"
-#include "shell_fixture.h"
+#include "search_fixture.h"
 #include "text_plain.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Tree {
-  fs::path root;
-  Tree() {
-    char pattern[] = "/tmp/cv-text-search.XXXXXX";
-    root = mkdtemp(pattern);
-  }
-  ~Tree() { fs::remove_all(root); }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    fs::create_directories((root / name).parent_path());
-    std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
-  }
+struct Tree : shelltest::TempTree {
+  Tree() : TempTree("cv-text-search") {}
 };
 
-struct Outcome {
-  std::vector<std::string> lines;
-  std::string status;
-  std::string search_button;
-};
+using Outcome = shelltest::SearchOutcome;
 
 // Runs one text search on drive C (the tree) with the match-count item `how_many` (a HINDEX_*
 // value, read once the program has started) and gives back what the window shows afterwards.
 Outcome run_search(const Tree& tree, const std::string& query, int32_t ShellState::*how_many,
                    const dosfs::Faults& faults = {}) {
-  Outcome out;
-  shelltest::ProgramRun run;
-  run.steps = {
-      [&] {
-        dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root.string()}});
-        dosfs::set_working_directory(tree.root.string());
-        SetWindowText(EDITWND, query.c_str());
-        SendMessage(NAMESWND, BM_SETCHECK, 0, 0);
-        SendMessage(TEXTWND, BM_SETCHECK, 1, 0);
-        SendMessage(HOWMANYWND, CB_SETCURSEL, static_cast<WPARAM>(SHELL.*how_many), 0);
-        dosfs::set_faults(faults);
-        shelltest::post_command(IDSEARCH);
-      },
-      [&] {
-        dosfs::set_faults({});
-        out.lines = shelltest::list_lines(FOUNDWND);
-        out.status = shelltest::text_of(MESSAGEWND);
-        out.search_button = shelltest::text_of(SEARCHWND);
-        shelltest::post_command(IDCANCEL_);
-      },
-  };
-  run.start();
-  return out;
+  return shelltest::search_once(tree.root, query, true, how_many, faults);
 }
 
 // Files of random text at and around the chunk boundaries, in the order the walk reads them.
