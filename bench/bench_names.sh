@@ -12,6 +12,7 @@ TREE=${2:-/tmp/corvane-corpus}
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [ ! -e "$TREE.manifest" ]; then "$HERE/../../shared/bench/gen_corpus.sh" "$TREE" 200000 20000 1; fi
 RUNS=${RUNS:-5}
+source "$HERE/lib.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -31,18 +32,6 @@ S
 search_script '*.TXT' 5 >"$WORK/exact"
 search_script '*.C' 5 >"$WORK/exactc"
 search_script LETTER 4 >"$WORK/best"
-
-best_time() {
-  local best=999999 t s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    "$@" | wc -l >/dev/null
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc)
-    if (($(echo "$t < $best" | bc))); then best=$t; fi
-  done
-  echo "$best"
-}
 
 exact=$(best_time "$BUILD/corvane-drive" "$WORK/exact")
 find_t=$(best_time find "$TREE" -iname '*.txt')

@@ -12,17 +12,12 @@ BUILD=${1:?usage: bench_text.sh BUILD_DIR [TREE]}
 TREE=${2:-/tmp/corvane-text}
 HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${RUNS:-3}
+source "$HERE/lib.sh"
 PLAIN=${PLAIN:-1}
 NOWHERE=zqxjvkwpqz   # occurs in no file of the tree (checked below)
 BEST=needlework
 
-need() {  # PROGRAM PACKAGE
-  command -v "$1" >/dev/null && return
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$2" >/dev/null
-}
 need rg ripgrep
-need bc bc
 [ -x /usr/bin/time ] || need time time
 if [ ! -e "$TREE.manifest" ]; then MEAN_KB=15 "$HERE/../../shared/bench/gen_corpus.sh" "$TREE" 20000 2000 1; fi
 WORK=$(mktemp -d)
@@ -46,18 +41,6 @@ S
 search_script "$NOWHERE" 5 >"$WORK/exact"
 search_script "$BEST" 4 >"$WORK/best"
 
-# the best of RUNS wall-clock times of a command whose output goes through a pipe
-best_time() {
-  local best=999999 t s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    { "$@" || true; } | wc -l >/dev/null  # grep answers 1 when nothing is found
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc)
-    if (($(echo "$t < $best" | bc))); then best=$t; fi
-  done
-  echo "$best"
-}
 # peak resident set of a command, in MB
 peak_rss() {
   { /usr/bin/time -v "$@" 2>"$WORK/time" || true; } | wc -l >/dev/null

@@ -14,19 +14,7 @@ if [ ! -d "$WIDE/BIG/D09999" ]; then
   mkdir -p "$WIDE/AFTER/SUB"
 fi
 RUNS=${RUNS:-5}
-
-# best of RUNS wall-clock seconds of a command whose output goes through a pipe
-best_time() {
-  local best=999999 t s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    "$@" | wc -l >/dev/null
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc)
-    if (($(echo "$t < $best" | bc))); then best=$t; fi
-  done
-  echo "$best"
-}
+source "$HERE/lib.sh"
 
 for tree in "$TREE" "$WIDE"; do
   walk=$(best_time "$BUILD/bench/walk_bench" "$tree")
