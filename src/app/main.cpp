@@ -1,5 +1,6 @@
 // corvane: the program in a real window (SDL2). Without a display it says so and exits with 1.
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +39,18 @@ bool display_in_sight() {
   return stat((std::string(runtime) + "/wayland-0").c_str(), &st) == 0;
 }
 
+// Xlib's own handler ends the process on any protocol error. An event sent to a window that has
+// just gone (a closed dialog, another program's vanished window) is harmless: pass over it in
+// silence, and report anything else once without ending the program.
+int on_x_error(Display*, XErrorEvent* error) {
+  static bool reported = false;
+  if (error->error_code != BadWindow && !reported) {
+    reported = true;
+    std::fprintf(stderr, "corvane: X error %d on request %d (going on)\n", error->error_code, error->request_code);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -56,6 +69,7 @@ int main() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display();
   if (SDL_GetNumVideoDisplays() < 1) return no_display();
+  if (std::strcmp(driver, "x11") == 0) XSetErrorHandler(on_x_error);
 
   // CW_USEDEFAULT gives 640 x 480 unless the screen is smaller (room left for the frame).
   SDL_Rect usable;
