@@ -31,6 +31,8 @@ std::atomic<long> g_allocations_left{-1};  // -1: never fail
 std::atomic<bool> g_allocation_failed{false};
 }  // namespace
 
+// (gcc takes the free() below for a mismatch with the new that called malloc)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
   if (g_allocations_left.load(std::memory_order_relaxed) >= 0 && g_allocations_left.fetch_sub(1) == 0) {
     g_allocation_failed = true;
