@@ -10,11 +10,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: corvane-icon FILE.png\n");
     return 2;
   }
-  SDL_Surface* s = paint::icon_surface(corvane_icon_image());
   std::string error;
-  const bool ok = paint::write_surface_png(s, argv[1], &error);
-  if (s) SDL_FreeSurface(s);
-  if (!ok) {
+  if (!paint::write_icon_png(corvane_icon_image(), argv[1], &error)) {
     std::fprintf(stderr, "corvane-icon: %s\n", error.c_str());
     return 1;
   }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace paint {
 
@@ -78,6 +78,17 @@ bool write_surface_png(SDL_Surface* surface, const std::string& path, std::strin
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) return fail("cannot write " + path + ": " + std::strerror(errno));
   return true;
+}
+
+bool write_icon_png(const winsys::IconImage& image, const std::string& path, std::string* error) {
+  SDL_Surface* s = icon_surface(image);
+  if (!s) {
+    if (error) *error = std::string("cannot make a surface: ") + SDL_GetError();
+    return false;
+  }
+  const bool ok = write_surface_png(s, path, error);
+  SDL_FreeSurface(s);
+  return ok;
 }
 
 }  // namespace paint
