@@ -88,6 +88,7 @@ int main() {
     StartOptions options;
     options.previous_instance = another_copy_running();
     code = run_program(options);
+    close_program_windows();
     winsys::set_backend(nullptr);
   }
   SDL_Quit();
