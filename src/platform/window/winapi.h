@@ -470,6 +470,9 @@ BOOL MessageBeep(UINT type);
 
 // ---- global memory and the clipboard
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 past 65,536 bytes or on failure
+// The most the process could still allocate, in bytes: the host's available memory, capped by what
+// the address-space limit still leaves; -1 when neither can be measured.
+long long HostAvailableMemory();
 void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // answers 0 on success

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace sdl {
 namespace {
