@@ -40,5 +40,8 @@ void clear_line_cache();
 // ---------------------------------------------------------------- pictures
 // Writes the icon as a 32 x 32 RGBA PNG file with index 255 transparent. false with a reason.
 bool write_icon_png(const winsys::IconImage& image, const std::string& path, std::string* error);
+// The same at size x size pixels (1 to 1024) for the desktop's icon sizes: each pixel is the
+// area-weighted mean of the icon pixels it covers, so whole multiples keep every pixel sharp.
+bool write_icon_png(const winsys::IconImage& image, int size, const std::string& path, std::string* error);
 
 }  // namespace paint
