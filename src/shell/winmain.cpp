@@ -1,7 +1,6 @@
 // Start-up, the main window's procedure, the About dialog and the message loop.
 #include "shell/winmain.h"
 
-#include "platform/files/dosfs.h"
 #include "shell/layout.h"
 #include "shell/shell.h"
 #include "shell/state.h"
