@@ -22,7 +22,7 @@ void best_file_end() {
 void best_end_actions() {
   POSTBESTFINDS();
   COMPLETED();
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
 }
 
 // The positions JPTR to `last` of the chunk, each scored unless its window cannot beat the
