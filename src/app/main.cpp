@@ -24,6 +24,7 @@ int main() {
   StartOptions options;
   options.previous_instance = another_copy_running();
   const int code = run_program(options);
+  close_program_windows();
   winsys::set_backend(nullptr);
   return code;
 }

@@ -31,7 +31,7 @@ void rescan() {
 
 }  // namespace
 
-void reset_results_state() { TABLE_STATE = TableState{}; }
+void reset_table_state() { TABLE_STATE = TableState{}; }
 
 void EMPTYTABLE() {
   MIN_FIND = 0;

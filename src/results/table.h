@@ -18,6 +18,7 @@ inline char (&FIND_LINE)[102][255] = TABLE_STATE.FIND_LINE;
 inline uint16_t& MIN_FIND = TABLE_STATE.MIN_FIND;
 inline uint16_t& ACT_MIN_FIND = TABLE_STATE.ACT_MIN_FIND;
 
+void reset_table_state();
 void EMPTYTABLE();            // MIN_FIND on slot 1; score 0 and an all-zero row for slots 1..MAXBEST
 // The insertions offer a score and its result line to the slot MIN_FIND designates; a score that
 // beats the slot's takes it, unless the line would not fit its row of 255 bytes.

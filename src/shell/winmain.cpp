@@ -192,10 +192,7 @@ BOOL ABOUTPROCEDURE(HWND dialogwindow, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 int run_program(const StartOptions& options) {
-  reset_shell_state();
-  reset_search_state();
-  reset_results_state();
-  dosfs::listing_cache_reset();
+  reset_program_state();
   HPREVINST = options.previous_instance ? 1 : 0;
   set_maxavail_override(options.maxavail);
   try {
@@ -203,4 +200,8 @@ int run_program(const StartOptions& options) {
   } catch (const ProgramEnd& end) {
     return end.code;
   }
+}
+
+void close_program_windows() {
+  if (WINDOW != 0 && IsWindow(WINDOW)) DestroyWindow(WINDOW);
 }
