@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window: runs build/corvane under Xvfb, types into it with xdotool, searches a small
 # tree, copies the results through the program's clipboard path and reads them back with xclip,
-# turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a screenshot, and closes the window with Alt+F4;
-# then starts it twice more and ends it with Cancel and with the system menu's Close.
+# turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a
+# screenshot, and closes the window with Alt+F4; then starts it twice more and ends it with Cancel
+# and with the system menu's Close.
 # Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
 set -uo pipefail
 
