@@ -163,8 +163,6 @@ grep -q "openat(.*\"$T/two\"" "$TMP/trace" || cv_fail "the trace does not show t
 opened_in_tree=$(grep -E "open(at2?)?\(" "$TMP/trace" | grep -F "\"$T" | grep -v O_DIRECTORY)
 [ -z "$opened_in_tree" ] || cv_fail "a file of the tree was opened: $opened_in_tree"
 written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|creat\(|rename|unlink|mkdir|truncate' "$TMP/trace"
-          # writes to a file through any descriptor but standard output and error (strace -y
-          # names the file; a sanitizer's own pipes are no file)
-          grep -E '(^|[0-9] )(write|pwrite64|writev|pwritev2?)\(([3-9]|[1-9][0-9]+)</' "$TMP/trace")
+          grep -E '(write|pwrite64|writev)\(' "$TMP/trace" | grep -vE '(write|pwrite64|writev)\(([12]<|[0-9]+<pipe:)')
 [ -z "$written" ] || cv_fail "corvane-path wrote: $written"
 exit 0
