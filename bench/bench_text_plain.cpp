@@ -45,7 +45,7 @@ constexpr TextScanSteps PLAIN_STEPS = {
     .file_start = [] { BESTCORRELOFFILE = 0; },
     .test_positions = plain_test_positions,
     .file_end = [] {
-      ADDTOMATRIX();
+      ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
       POSTBESTFINDS();
     },
     .stop_actions = plain_end_actions,

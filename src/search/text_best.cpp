@@ -15,7 +15,7 @@ BestQuery BEST_QUERY;  // TEXT_BUFFER as the score reads it, for the bound of ea
 void best_file_start() { BESTCORRELOFFILE = 0; }
 
 void best_file_end() {
-  ADDTOMATRIX();
+  ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
   POSTBESTFINDS();
 }
 
@@ -48,17 +48,6 @@ constexpr TextScanSteps BEST_STEPS = {
 PhaseEnd best_files_phase() { return TEXT_FILES_PHASE(BEST_STEPS); }
 
 }  // namespace
-
-void CORRELATE_TEXT() {
-  BETTERFIND = false;
-  G_LENGTH = static_cast<uint8_t>(TEXT_LENGTH);
-  std::memcpy(TEXT_LINE, TEXT_BUFFER, sizeof TEXT_LINE);
-  CORREL = CORRELATE_STEPS(TEXT_LINE, static_cast<uint8_t>(TEXT_LENGTH), BESTTEXTG_LINE, G_LENGTH);
-  if (CORREL > BESTCORRELOFFILE) {
-    BESTCORRELOFFILE = CORREL;
-    BETTERFIND = true;
-  }
-}
 
 void SAVEBESTTEXT() { build_text_result_line(); }
 

@@ -128,8 +128,15 @@ struct ProgramEnd {
   int code;
 };
 
-// Each subsystem gives back its state as at the start of a run; reset_program() calls them all.
+// Each subsystem gives back its own state as at the start of a run: the shell its state and the
+// start-up buffers, the searches the walk's, the scores' and the two searches' state (search/
+// request.cpp), the results the table's, the clipboard copy's and the reader's (results/reset.cpp).
 void reset_shell_state();
 void reset_search_state();
 void reset_results_state();
+// The one list of them, with the file system's listing cache: run_program() calls it at
+// start-up, and reset_program() for a test.
+void reset_program_state();
+// reset_program_state() and a clean window system (winsys::reset()): a test's clean program in
+// the same process.
 void reset_program();

@@ -1,12 +1,6 @@
 // Start-up, the main window's procedure, the About dialog and the message loop.
 #include "shell/winmain.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <string_view>
-
 #include "platform/files/dosfs.h"
 #include "shell/layout.h"
 #include "shell/shell.h"
@@ -17,47 +11,6 @@ const char* const BANNER = " CorVane v1.1 - finds files by name or by the text i
 namespace {
 
 long long maxavail_override = -1;
-
-// The start of a small /proc file, read without allocating (the question is how much memory is
-// left, so it must not need any). Empty when the file cannot be read.
-std::string_view read_proc(const char* path, char (&buffer)[4096]) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-  close(fd);
-  return std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-long long leading_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i == text.size() || text[i] < '0' || text[i] > '9') return -1;
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
-// MemAvailable of /proc/meminfo in bytes, or -1.
-long long available_memory() {
-  char buffer[4096];
-  const std::string_view meminfo = read_proc("/proc/meminfo", buffer);
-  const size_t at = meminfo.find("MemAvailable:");
-  if (at == std::string_view::npos) return -1;
-  const long long kilobytes = leading_number(meminfo.substr(at + 13));
-  return kilobytes < 0 ? -1 : kilobytes * 1024;
-}
-
-// What the address-space limit still leaves the process, or -1 when there is no limit.
-long long address_space_left() {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
-  char buffer[4096];
-  const long long pages = leading_number(read_proc("/proc/self/statm", buffer));
-  if (pages < 0) return -1;
-  const long long used = pages * sysconf(_SC_PAGESIZE);
-  const long long left = static_cast<long long>(limit.rlim_cur) - used;
-  return left > 0 ? left : 0;
-}
 
 struct ControlRow {
   HWND* handle;
@@ -88,9 +41,7 @@ int32_t ADDMATCHCOUNT(const char* item) {
 
 long long MAXAVAIL() {
   if (maxavail_override >= 0) return maxavail_override;
-  long long largest = available_memory();
-  const long long left = address_space_left();
-  if (left >= 0 && (largest < 0 || left < largest)) largest = left;
+  const long long largest = HostAvailableMemory();
   // Nothing could be measured: assume the memory is there and let the allocations decide.
   return largest >= 0 ? largest : (1LL << 40);
 }
@@ -241,10 +192,7 @@ BOOL ABOUTPROCEDURE(HWND dialogwindow, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 int run_program(const StartOptions& options) {
-  reset_shell_state();
-  reset_search_state();
-  reset_results_state();
-  dosfs::listing_cache_reset();
+  reset_program_state();
   HPREVINST = options.previous_instance ? 1 : 0;
   set_maxavail_override(options.maxavail);
   try {
@@ -252,4 +200,8 @@ int run_program(const StartOptions& options) {
   } catch (const ProgramEnd& end) {
     return end.code;
   }
+}
+
+void close_program_windows() {
+  if (WINDOW != 0 && IsWindow(WINDOW)) DestroyWindow(WINDOW);
 }

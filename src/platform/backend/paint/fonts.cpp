@@ -6,7 +6,7 @@
 #include <list>
 #include <unordered_map>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace paint {
 namespace {

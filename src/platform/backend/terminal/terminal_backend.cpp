@@ -155,7 +155,7 @@ TerminalBackend::~TerminalBackend() { close(); }
 bool TerminalBackend::open(std::string* error) {
   if (open_) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    if (error) *error = "standard input and output are not a terminal";
+    if (error) *error = "no terminal (standard input and output are not a terminal)";
     return false;
   }
   std::setlocale(LC_ALL, "");
