@@ -53,8 +53,8 @@ TEST(TerminalScreen, Debug) {
   winsys::set_text_measure(&measure);
   winsys::set_default_client_size(640, 480);
   shelltest::TempTree tree("cvterm");
-  tree.write("letter.txt", "hello");
-  setenv("CORVANE_DRIVES", ("C=" + tree.root.string()).c_str(), 1);
+  tree.wfile("letter.txt", "hello");
+  setenv("CORVANE_DRIVES", ("C=" + tree.root()).c_str(), 1);
   dosfs::init_drive_map();
   ProgramRun run;
   Screen s;
