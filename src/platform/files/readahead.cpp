@@ -62,6 +62,10 @@ struct Engine {
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
   int waiting = 0;  // program calls waiting for a running job
+  int idle = 0;     // workers waiting for work
+  // The budget was reached: the workers wait until the program has taken half of what is held,
+  // then refill it together (one wake-up for many files, not one for each).
+  bool full = false;
   size_t held = 0;
   int held_fds = 0;
   int max_fds = 256;
@@ -157,7 +161,15 @@ void enqueue_children(Engine& e, const ListingPtr& listing) {
   } catch (const std::bad_alloc&) {
     // what could not be queued is read the plain way
   }
-  e.work.notify_all();
+  if (e.idle > 0 && !e.full) e.work.notify_all();
+}
+
+// After the program took something: wakes the workers once half the budget is free again.
+void maybe_refill(Engine& e) {
+  if (e.full && e.held_fds <= e.max_fds / 2 && e.held <= kMaxHeld / 2) {
+    e.full = false;
+    if (e.idle > 0) e.work.notify_all();
+  }
 }
 
 std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
@@ -199,13 +211,17 @@ void worker() {
   std::unique_lock<std::mutex> lock(e.mutex);
   for (;;) {
     Job* job = nullptr;
-    e.work.wait(lock, [&] {
-      if (e.stopping) return true;
-      if (e.held >= kMaxHeld || e.held_fds >= e.max_fds || e.pending.empty()) return false;
-      job = e.pending.begin()->second;
-      return true;
-    });
-    if (e.stopping) return;
+    for (;;) {
+      if (e.stopping) return;
+      if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
+      if (!e.full && !e.pending.empty()) {
+        job = e.pending.begin()->second;
+        break;
+      }
+      ++e.idle;
+      e.work.wait(lock);
+      --e.idle;
+    }
     job->state = Job::Running;
     e.pending.erase(e.pending.begin());
     const ListingPtr parent = job->parent;
@@ -306,6 +322,7 @@ void end() {
   e.files.clear();
   e.held = 0;
   e.held_fds = 0;
+  e.full = false;
   e.mask = 0;
   e.eligible = nullptr;
 }
@@ -317,13 +334,14 @@ ListingPtr take_listing(const std::string& host_dir, const Order& order) {
   std::unique_lock<std::mutex> lock(e.mutex);
   if (!e.active) return nullptr;
   pass(e, order);
+  maybe_refill(e);
   const auto found = e.folders.find(host_dir);
   if (found == e.folders.end()) return nullptr;
   Job* j = settled(e, lock, found->second, found->second->order);
   if (!j) return nullptr;
   ListingPtr l = j->state == Job::Done ? j->listing : nullptr;
   forget(e, e.jobs.find(j->order));  // a pending one is read by the program itself
-  e.work.notify_one();
+  maybe_refill(e);
   return l;
 }
 
@@ -345,7 +363,7 @@ FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
   if (!j) return nullptr;
   FileAhead* f = j->state == Job::Done ? j->file.release() : nullptr;
   forget(e, e.jobs.find(order));
-  e.work.notify_one();
+  maybe_refill(e);
   return f;
 }
 
@@ -356,7 +374,7 @@ void wait_idle() {
   std::unique_lock<std::mutex> lock(e.mutex);
   const auto idle = [&] {
     if (!e.active || e.stopping) return true;
-    if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) return true;
+    if (e.full) return true;
     for (auto& [order, j] : e.jobs)
       if (j->state != Job::Done) return false;
     return true;
