@@ -141,7 +141,7 @@ HFILE open_host(const FileRef& file, uint16_t* error, const OFSTRUCT* record = n
     std::unique_ptr<FileAhead> ahead = std::move(parked);
     const bool reopen = ahead != nullptr;
     if (!ahead) ahead.reset(readahead::take_file(file.listing, file.index));
-    if (ahead && !still_same(file, *ahead, reopen)) ahead.reset();
+    if (ahead && !still_same(file, *ahead, reopen)) readahead::dispose(std::move(ahead));
     if (!ahead) {
       const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
       if (fd < 0) {
@@ -273,7 +273,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
     }
     slot->record = record;
     slot->file = host;
-    slot->parked.reset();
+    readahead::dispose(std::move(slot->parked));
     slot->last_use = ++f.clock;
   }
   return h;
@@ -390,7 +390,11 @@ HFILE _lclose(HFILE file) {
     Reopen* r = nullptr;
     for (auto& candidate : files().reopens)
       if (kept.record && candidate.record == kept.record && candidate.file.listing) r = &candidate;
-    if (r && readahead::active()) r->parked = std::move(kept.ahead);
+    if (r && readahead::active()) {
+      readahead::dispose(std::move(r->parked));
+      r->parked = std::move(kept.ahead);
+    }
+    readahead::dispose(std::move(kept.ahead));
     kept = Kept{};
   } else {
     ::close(*fd);
