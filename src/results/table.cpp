@@ -53,6 +53,8 @@ void ADDTOMATRIX() {
   rescan();
 }
 
+uint16_t table_entry_bar() { return CORREL_OF_FIND[min_slot()]; }
+
 void ADDNAMETOMATRIX() {
   const int slot = min_slot();
   if (!(CORREL > CORREL_OF_FIND[slot])) return;

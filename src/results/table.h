@@ -18,6 +18,9 @@ inline uint16_t& ACT_MIN_FIND = TABLE_STATE.ACT_MIN_FIND;
 
 void EMPTYTABLE();            // MIN_FIND on slot 1; score 0 and an all-zero row for slots 1..MAXBEST
 void ADDTOMATRIX();           // BESTCORRELOFFILE with TEXTPOSTSTR
+// The score that a candidate must beat to enter the table now: that of the slot MIN_FIND
+// designates (0 while a slot is empty).
+uint16_t table_entry_bar();
 void ADDNAMETOMATRIX();       // CORREL with the directory part of SEARCH_STRING and SAVE_GUESS
 void QUICKSORT(int16_t L, int16_t R);
 void POSTBESTFINDS();
