@@ -107,6 +107,8 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
   q.length = length;
   std::memset(q.text, 0, sizeof q.text);
   std::memcpy(q.text, query, length);
+  std::memset(q.inside, 0, sizeof q.inside);
+  std::memset(q.inside, 255, length);
   q.base = SCORE_START - 2 * length;
   q.always_gain = q.always_matched = q.always_paired = 0;
   // the classes: one per byte value of the query other than 255, in order of appearance
@@ -193,27 +195,32 @@ namespace textkernel_detail {
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit) {
   const uint8_t* at = chunk + position;
-  int32_t n = 0, p = 0;
+  int32_t n = 0;
 #if defined(__SSE2__)
-  // sixteen bytes at a time while they lie inside the window; a query byte 255 counts everywhere
+  // sixteen bytes at a time, the last sixteen reaching behind the window into bytes that the
+  // scan can read (the zero bytes behind a chunk's data), which are masked off; a query byte 255
+  // counts everywhere
   const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
   const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
   const __m128i case_bit = _mm_set1_epi8(0x20);
   const __m128i used = _mm_set1_epi8(static_cast<char>(USED));
-  for (; p + 16 <= q.length && n < limit; p += 16) {
+  const __m128i one = _mm_set1_epi8(1);
+  for (int32_t p = 0; p < q.length && n < limit; p += 16) {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + p));
     const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(raw, shift), below);
     const __m128i folded = _mm_sub_epi8(raw, _mm_and_si128(small, case_bit));
     const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.text + p));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(folded, want), _mm_cmpeq_epi8(want, used));
-    const __m128i ones = _mm_sad_epu8(_mm_and_si128(hit, _mm_set1_epi8(1)), _mm_setzero_si128());
+    const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, want), _mm_cmpeq_epi8(want, used)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.inside + p)));
+    const __m128i ones = _mm_sad_epu8(_mm_and_si128(hit, one), _mm_setzero_si128());
     n += _mm_cvtsi128_si32(ones) + _mm_extract_epi16(ones, 4);
   }
-#endif
-  for (; p < q.length && n < limit; ++p) {
+#else
+  for (int32_t p = 0; p < q.length && n < limit; ++p) {
     const uint8_t c = q.text[p];
     n += c == USED || TEXT_FOLD[at[p]] == c;
   }
+#endif
   return n < limit ? n : limit;
 }
 

@@ -59,7 +59,8 @@ constexpr int32_t MAX_CAPPED = 8;
 
 struct BestQuery {
   int32_t length = 0;
-  uint8_t text[250] = {};
+  uint8_t text[272] = {};       // zero behind the query
+  uint8_t inside[272] = {};     // 255 for the query's positions, 0 behind them
   int32_t base = 0;             // 32768 - 2L + the penalties of all query characters
   // Each byte value of the query other than 255 is a class 1..classes; every other byte (both
   // cases of a letter fold to one class) is class 0.
@@ -94,13 +95,14 @@ struct BestQuery {
 void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length);
 
 // The bound above for the window at `position`, computed afresh (what the kernel's later looks
-// reach step by step).
+// reach step by step). REQUIRES: chunk[position .. position + q.length + 15] readable.
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position);
 
 // Calls `score_at(j)` for every position j in [from, to], in order, whose window could score more
-// than `best`; `score_at` scores the window (and keeps it if it is the new best) and answers the
-// best score after it. Every position whose score is above the best score before it is among
-// those called. REQUIRES: chunk[from .. to + q.length - 1] readable.
+// than the threshold `best`; `score_at` scores the window (and keeps it if it is the new best) and
+// answers the threshold after it, which never falls. Every position whose score is above the
+// threshold before it is among those called. REQUIRES: chunk[from .. to + q.length + 15] readable
+// (the scan's positions and the zero bytes behind a chunk's data guarantee it).
 template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at);
@@ -199,8 +201,8 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   // the constant parts: the query's bytes 255
   const int32_t always_matched = q.always_matched, always_paired = q.always_paired;
   int32_t threshold = best - q.base - q.always_gain - always_matched;
-  // the second look: the bound with the counts capped by the query's, kept for the position last
-  // looked at and moved on from there when the next one is near
+  // the later looks: the in-place finds counted; then the bound with every count capped by the
+  // query's, kept for the position last looked at and moved on from there when the next one is near
   Sliding s;
   int32_t looked = -1;
   const auto consider = [&](int32_t k) {
@@ -209,8 +211,12 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) - over + always_matched;
     int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + always_paired;
     next = next < matched ? next : matched;
-    if (static_cast<int32_t>(sum >> 16) - 6 * over + 3 * over_space[k] + 3 * next <= threshold) return;
+    // gain + matched, less what is beyond the caps (6 for a non-space, 3 for a space)
+    const int32_t gained = static_cast<int32_t>(sum >> 16) - 6 * over + 3 * over_space[k];
+    if (gained + 3 * next <= threshold) return;  // the threshold may have risen since the vector look
     const int32_t j = from + k;
+    const int32_t in_place = in_place_count(q, chunk, j, matched);
+    if (gained - matched + in_place + 3 * next <= threshold) return;
     if (looked < 0 || j - looked > L) {
       sliding_start(q, chunk, j, s);
     } else {
@@ -221,8 +227,7 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     const int32_t capped_gain = q.base + (s.gained_matched >> 8);
     int32_t capped_next = s.paired + q.first_hit[chunk[j]];
     capped_next = capped_next < capped_matched ? capped_next : capped_matched;
-    if (capped_gain + capped_matched + 3 * capped_next <= best) return;
-    if (capped_gain + in_place_count(q, chunk, j, capped_matched) + 3 * capped_next <= best) return;
+    if (capped_gain + (in_place < capped_matched ? in_place : capped_matched) + 3 * capped_next <= best) return;
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
