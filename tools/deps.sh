@@ -4,7 +4,8 @@
 set -euo pipefail
 want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps imagemagick clang libclang-rt-14-dev python3 procps)
+  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps x11-utils imagemagick clang libclang-rt-14-dev python3 procps
+         dbus-x11 openbox weston)
 fi
 missing=()
 for p in "${want[@]}"; do
