@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ FileAhead* take_file(const ListingPtr& listing, uint32_t index);
 // the workers have nothing left to do.
 void set_threads(int threads);
 void wait_idle();
+// A file the program has finished with: closed and freed by a worker.
+void dispose(std::unique_ptr<FileAhead> file);
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
 
