@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/backend/headless/headless.h"
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/window/winsys.h"
 

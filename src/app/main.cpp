@@ -1,95 +1,32 @@
-// corvane: the program in a real window (SDL2). Without a display it says so and exits with 1.
-#include <SDL.h>
-#include <X11/Xlib.h>
-#include <sys/stat.h>
-
-#include <algorithm>
+// corvane: the program in a real window, or in the terminal. Without a host to draw on it says so
+// and exits with 1.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/common/instance_lock.h"
 #include "app/common/resources.h"
+#include "platform/backend/host.h"
 #include "platform/backend/paint/paint.h"
-#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/files/dosfs.h"
 #include "platform/window/winsys.h"
 #include "shell/winmain.h"
 
-namespace {
-
-int no_display() {
-  std::fprintf(stderr, "corvane: no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)\n");
-  SDL_Quit();
-  return 1;
-}
-
-// Whether any display could be there at all, before asking SDL (whose Wayland attempt would
-// complain on standard error): DISPLAY, WAYLAND_DISPLAY, or Wayland's default socket.
-bool display_in_sight() {
-  const auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return false;
-  struct stat st;
-  return stat((std::string(runtime) + "/wayland-0").c_str(), &st) == 0;
-}
-
-// Xlib's own handler ends the process on any protocol error. An event sent to a window that has
-// just gone (a closed dialog, another program's vanished window) is harmless: pass over it in
-// silence, and report anything else once without ending the program.
-int on_x_error(Display*, XErrorEvent* error) {
-  static bool reported = false;
-  if (error->error_code != BadWindow && !reported) {
-    reported = true;
-    std::fprintf(stderr, "corvane: X error %d on request %d (going on)\n", error->error_code, error->request_code);
-  }
-  return 0;
-}
-
-}  // namespace
-
 int main() {
-  // The window surface is presented by plain copies: no GL texture, no vertical sync.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  // Ctrl+C in a terminal ends the program as it ends any other.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A click on a window that is not active acts at once, as it did on the old system.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-
-  // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
-  if (!display_in_sight()) return no_display();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_display();
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display();
-  if (SDL_GetNumVideoDisplays() < 1) return no_display();
-  if (std::strcmp(driver, "x11") == 0) XSetErrorHandler(on_x_error);
-
-  // CW_USEDEFAULT gives 640 x 480 unless the screen is smaller (room left for the frame).
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    winsys::set_default_client_size(std::min(640, std::max(200, usable.w - 16)),
-                                    std::min(480, std::max(150, usable.h - 48)));
+  std::string error;
+  std::unique_ptr<backend::Host> host = backend::open_host(&error);
+  if (!host) {
+    std::fprintf(stderr, "corvane: %s\n", error.c_str());
+    return 1;
   }
-
-  int code = 0;
-  {
-    sdl::SdlBackend backend;
-    winsys::set_backend(&backend);
-    paint::install_font_measure();
-    dosfs::init_drive_map();
-    register_corvane_resources();
-    StartOptions options;
-    options.previous_instance = another_copy_running();
-    code = run_program(options);
-    winsys::set_backend(nullptr);
-  }
-  SDL_Quit();
+  winsys::set_backend(&host->backend());
+  // The terminal measures text in its cells; the window in the fonts it paints with.
+  if (host->kind() == backend::Kind::Sdl) paint::install_font_measure();
+  dosfs::init_drive_map();
+  register_corvane_resources();
+  StartOptions options;
+  options.previous_instance = another_copy_running();
+  const int code = run_program(options);
+  close_program_windows();
+  winsys::set_backend(nullptr);
   return code;
 }

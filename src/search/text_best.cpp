@@ -22,14 +22,14 @@ bool plain_score_wanted() {
 void best_file_start() { BESTCORRELOFFILE = 0; }
 
 void best_file_end() {
-  ADDTOMATRIX();
+  ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
   POSTBESTFINDS();
 }
 
 void best_end_actions() {
   POSTBESTFINDS();
   COMPLETED();
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
 }
 
 // The positions JPTR to `last` of the chunk, each scored in turn: the plain position test.
@@ -80,17 +80,6 @@ const TextScanSteps* BEST_STEPS = &FAST_STEPS;
 PhaseEnd best_files_phase() { return TEXT_FILES_PHASE(*BEST_STEPS); }
 
 }  // namespace
-
-void CORRELATE_TEXT() {
-  BETTERFIND = false;
-  G_LENGTH = static_cast<uint8_t>(TEXT_LENGTH);
-  std::memcpy(TEXT_LINE, TEXT_BUFFER, sizeof TEXT_LINE);
-  CORREL = CORRELATE_STEPS(TEXT_LINE, static_cast<uint8_t>(TEXT_LENGTH), BESTTEXTG_LINE, G_LENGTH);
-  if (CORREL > BESTCORRELOFFILE) {
-    BESTCORRELOFFILE = CORREL;
-    BETTERFIND = true;
-  }
-}
 
 void SAVEBESTTEXT() { build_text_result_line(); }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "controls_fixture.h"
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace ctltest {
 namespace {

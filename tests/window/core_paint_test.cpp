@@ -1,6 +1,6 @@
 // The pictures of the core's own windows: message boxes (face, icon, text) and the system menu.
 #include "core_fixture.h"
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace coretest {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 #include "platform/backend/sdl/sdl_backend.h"
 
 namespace {
@@ -171,7 +171,7 @@ TEST_F(SdlInput, VirtualKeys) {
                {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_BACKSPACE, VK_BACK},
                {SDLK_TAB, VK_TAB}, {SDLK_PAGEUP, VK_PRIOR}, {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_DELETE, VK_DELETE},
                {SDLK_INSERT, VK_INSERT}, {SDLK_LALT, VK_MENU}, {SDLK_RCTRL, VK_CONTROL}, {SDLK_SLASH, VK_OEM_2},
-               {SDLK_BACKSLASH, VK_OEM_5}, {SDLK_CAPSLOCK, 0}};
+               {SDLK_BACKSLASH, VK_OEM_5}, {SDLK_CAPSLOCK, 0}, {SDLK_F10, VK_F10}, {SDLK_APPLICATION, VK_APPS}};
   for (const Case& c : cases) EXPECT_EQ(sdl::virtual_key(c.key), c.vk) << SDL_GetKeyName(c.key);
 }
 

@@ -48,7 +48,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Enter", VK_RETURN}, {"Tab", VK_TAB},    {"Esc", VK_ESCAPE},  {"Space", VK_SPACE},
     {"Back", VK_BACK},    {"Del", VK_DELETE}, {"Ins", VK_INSERT},  {"Up", VK_UP},
     {"Down", VK_DOWN},    {"Left", VK_LEFT},  {"Right", VK_RIGHT}, {"Home", VK_HOME},
-    {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},
+    {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"Menu", VK_APPS},
 };
 
 // The characters of the US keyboard's keys that are not letters, unshifted and shifted.

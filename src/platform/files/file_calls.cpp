@@ -17,12 +17,18 @@ namespace {
 constexpr int kHandles = 32;
 constexpr HFILE kFirstHandle = 5;  // 0 to 4 were the standard devices
 
+// A regular file's entry in its folder's listing.
+struct FileRef {
+  ListingPtr listing;
+  uint32_t index = 0;
+};
+
 // What OF_REOPEN needs of an earlier OF_READ: the record's path does not hold a long one, so the
-// whole path and the host file it named are kept here, for a few records.
+// whole path and the entry it named are kept here, for a few records.
 struct Reopen {
   const OFSTRUCT* record = nullptr;
   std::string dos_path;
-  std::string host_path;
+  FileRef file;
   uint64_t last_use = 0;
 };
 constexpr int kReopens = 8;
@@ -49,8 +55,8 @@ int* fd_of(HFILE h) {
 // Error codes as DOS gave them in the open-file record.
 constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpen = 4, kAccessDenied = 5;
 
-// Resolves a DOS path to a regular file's host path.
-uint16_t resolve_file(const std::string& dos_path, std::string* host) {
+// Resolves a DOS path to a regular file's entry.
+uint16_t resolve_file(const std::string& dos_path, FileRef* file) {
   std::string dir, last;
   split_dos_path(dos_path, &dir, &last);
   DosDir where;
@@ -60,13 +66,14 @@ uint16_t resolve_file(const std::string& dos_path, std::string* host) {
   const Entry* e = where.listing->find(last);
   if (!e) return kFileNotFound;
   if (!(e->attr & FA_ARCHIVE) || (e->attr & (FA_DIRECTORY | FA_SYSTEM))) return kAccessDenied;
-  *host = join_host(where.host(), where.listing->host_name(*e));
+  file->listing = where.listing;
+  file->index = uint32_t(e - where.listing->entries.data());
   return 0;
 }
 
-// Opens a host file for reading without blocking; only a regular file is kept. Answers a handle
-// or -1, with the DOS error in *error.
-HFILE open_host(const std::string& host, uint16_t* error) {
+// Opens a file's entry for reading without blocking; only a regular file is kept. Answers a
+// handle or -1, with the DOS error in *error.
+HFILE open_host(const FileRef& file, uint16_t* error) {
   auto& f = files();
   int slot = -1;
   for (int i = 0; i < kHandles && slot < 0; ++i)
@@ -79,15 +86,9 @@ HFILE open_host(const std::string& host, uint16_t* error) {
     *error = kAccessDenied;
     return HFILE_ERROR;
   }
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
   if (fd < 0) {
-    *error = errno == ENOENT ? kFileNotFound : kAccessDenied;
-    return HFILE_ERROR;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *error = kAccessDenied;
+    if (*error == kPathNotFound) *error = kFileNotFound;
     return HFILE_ERROR;
   }
   f.fds[slot] = fd;
@@ -118,12 +119,13 @@ int dosfs::open_file_count() {
   return n;
 }
 
-HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
+namespace {
+HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
   using namespace dosfs::detail;
-  if (record == nullptr) return HFILE_ERROR;
   auto& f = files();
   const bool reopen = (mode & OF_REOPEN) != 0;
-  std::string dos_path, host;
+  std::string dos_path;
+  FileRef host;
   uint16_t error = 0;
   if (!read_only_mode(mode & ~OF_REOPEN)) {
     error = kAccessDenied;
@@ -140,7 +142,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
     if (kept) {
       kept->last_use = ++f.clock;
       dos_path = kept->dos_path;
-      host = kept->host_path;
+      host = kept->file;
     } else {
       error = resolve_file(dos_path, &host);
     }
@@ -175,18 +177,43 @@ HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
       }
       if (r.last_use < slot->last_use) slot = &r;
     }
-    *slot = Reopen{record, dos_path, host, ++f.clock};
+    try {
+      slot->dos_path = dos_path;
+    } catch (const std::bad_alloc&) {
+      *slot = Reopen{};
+      _lclose(h);
+      record->nErrCode = kTooManyOpen;
+      return HFILE_ERROR;
+    }
+    slot->record = record;
+    slot->file = host;
+    slot->last_use = ++f.clock;
   }
   return h;
 }
+}  // namespace
 
-HFILE _lopen(const char* path, int mode) {
+HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
+  if (record == nullptr) return HFILE_ERROR;
+  try {
+    return open_file(path, record, mode);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the file was opened: it cannot be opened.
+    record->cBytes = sizeof(OFSTRUCT);
+    record->nErrCode = 4;
+    return HFILE_ERROR;
+  }
+}
+
+HFILE _lopen(const char* path, int mode) try {
   using namespace dosfs::detail;
   if (path == nullptr || mode < 0 || !read_only_mode(unsigned(mode))) return HFILE_ERROR;
-  std::string host;
+  FileRef host;
   if (resolve_file(path, &host) != 0) return HFILE_ERROR;
   uint16_t error;
   return open_host(host, &error);
+} catch (const std::bad_alloc&) {
+  return HFILE_ERROR;
 }
 
 int _lread(HFILE file, void* buffer, unsigned count) {

@@ -7,6 +7,12 @@
 using wm::find;
 using wm::Window;
 
+namespace {
+
+bool modifier_held() { return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0; }
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = find(hwnd);
   if (!w) return 0;
@@ -57,9 +63,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       } else if (alt && wParam == static_cast<WPARAM>(VK_SPACE)) {
         SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      } else if (!alt && wParam == static_cast<WPARAM>(VK_F10) && !modifier_held()) {
+        // A window without a menu bar has F10 open its system menu.
+        SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
       }
       return 0;  // any other Alt combination does nothing
     }
+    case WM_KEYDOWN:
+      // The keyboard's Menu key opens the system menu, as F10 does (window managers keep
+      // Alt+Space for their own window menu).
+      if (wParam == static_cast<WPARAM>(VK_APPS) && !modifier_held()) {
+        SendMessage(wm::top_level_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      }
+      return 0;
     case WM_NCLBUTTONDOWN:
       if (wParam == static_cast<WPARAM>(HTSYSMENU)) wm::open_system_menu(hwnd);
       return 0;

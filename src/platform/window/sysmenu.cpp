@@ -198,7 +198,8 @@ void popup_input(HWND popup, Popup* p, const Menu& m, const MSG& msg) {
         case VK_RETURN: choose(p, m, p->selected); break;
         case VK_ESCAPE:
         case VK_MENU:
-        case VK_F10: p->done = true; break;
+        case VK_F10:
+        case VK_APPS: p->done = true; break;
         default:
           // With Alt held no character follows, so the letter chooses now; without Alt the
           // character that follows the key does (and is taken with it).

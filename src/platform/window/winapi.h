@@ -349,6 +349,7 @@ constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
+constexpr int VK_APPS = 0x5D;  // the keyboard's Menu key
 constexpr int VK_OEM_1 = 0xBA;       // ;:
 constexpr int VK_OEM_PLUS = 0xBB;    // =+
 constexpr int VK_OEM_COMMA = 0xBC;   // ,<
@@ -470,6 +471,9 @@ BOOL MessageBeep(UINT type);
 
 // ---- global memory and the clipboard
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 past 65,536 bytes or on failure
+// The most the process could still allocate, in bytes: the host's available memory, capped by what
+// the address-space limit still leaves; -1 when neither can be measured.
+long long HostAvailableMemory();
 void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // answers 0 on success

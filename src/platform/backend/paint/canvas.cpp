@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace paint {
 namespace {

@@ -1,7 +1,7 @@
 // Painting a whole top-level window, and its PNG.
 #include <algorithm>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace paint {
 namespace {

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/backend/paint/paint.h"
+#include "platform/backend/paint/surface.h"
 
 namespace sdl {
 namespace {
@@ -121,6 +121,8 @@ int virtual_key(SDL_Keycode key) {
     case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT:
     case SDLK_RALT: return VK_MENU;
+    case SDLK_APPLICATION:  // X11's Menu key
+    case SDLK_MENU: return VK_APPS;
     default: return 0;
   }
 }

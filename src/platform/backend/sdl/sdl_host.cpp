@@ -1,0 +1,95 @@
+// SDL as the host of the real window.
+#include "platform/backend/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend/sdl/sdl_backend.h"
+
+namespace sdl {
+namespace {
+
+constexpr const char* kNoDisplay = "no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)";
+
+// Whether any display could be there at all, before asking SDL (whose Wayland attempt would
+// complain on standard error): DISPLAY, WAYLAND_DISPLAY, or Wayland's default socket.
+bool display_in_sight() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return false;
+  struct stat st;
+  return stat((std::string(runtime) + "/wayland-0").c_str(), &st) == 0;
+}
+
+// Xlib's own handler ends the process on any protocol error. An event sent to a window that has
+// just gone (a closed dialog, another program's vanished window) is harmless: pass over it in
+// silence, and report anything else once without ending the program.
+int on_x_error(Display*, XErrorEvent* error) {
+  static bool reported = false;
+  if (error->error_code != BadWindow && !reported) {
+    reported = true;
+    std::fprintf(stderr, "corvane: X error %d on request %d (going on)\n", error->error_code, error->request_code);
+  }
+  return 0;
+}
+
+class SdlHost final : public backend::Host {
+ public:
+  SdlHost() : backend_(std::make_unique<SdlBackend>()) {}
+  ~SdlHost() override {
+    backend_.reset();  // its windows go before SDL does
+    SDL_Quit();
+  }
+  backend::Kind kind() const override { return backend::Kind::Sdl; }
+  winsys::Backend& backend() override { return *backend_; }
+
+ private:
+  std::unique_ptr<SdlBackend> backend_;
+};
+
+std::unique_ptr<backend::Host> no_display(std::string* error) {
+  if (error) *error = kNoDisplay;
+  SDL_Quit();
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<backend::Host> open_sdl_host(std::string* error) {
+  // The window surface is presented by plain copies: no GL texture, no vertical sync.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // Ctrl+C in a terminal ends the program as it ends any other.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click on a window that is not active acts at once, as it did on the old system.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
+  if (!display_in_sight()) return no_display(error);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_display(error);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display(error);
+  if (SDL_GetNumVideoDisplays() < 1) return no_display(error);
+  if (std::strcmp(driver, "x11") == 0) XSetErrorHandler(on_x_error);
+
+  // CW_USEDEFAULT gives 640 x 480 unless the screen is smaller (room left for the frame).
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    winsys::set_default_client_size(std::min(640, std::max(200, usable.w - 16)),
+                                    std::min(480, std::max(150, usable.h - 48)));
+  }
+  return std::make_unique<SdlHost>();
+}
+
+}  // namespace sdl
