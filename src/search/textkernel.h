@@ -274,7 +274,9 @@ template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at) {
   using textkernel_detail::RUN;
-  for (int32_t run = from; run <= to; run += RUN) {
+  // no window scores more than one equal to the query: 32768 + 4L
+  const int32_t highest = 32768 + 4 * q.length;
+  for (int32_t run = from; run <= to && best < highest; run += RUN) {
     best = textkernel_detail::best_scan_run(q, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
   }
 }
