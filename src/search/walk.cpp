@@ -242,8 +242,8 @@ class DriveWalk {
 
 // The listings are kept for one walk only, also when the walk is left by the end of the program.
 struct ListingCacheScope {
-  ListingCacheScope() { dosfs::listing_cache_reset(); }
-  ~ListingCacheScope() { dosfs::listing_cache_reset(); }
+  ListingCacheScope() { dosfs::begin_drive_search(); }
+  ~ListingCacheScope() { dosfs::end_drive_search(); }
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window: runs build/corvane under Xvfb, types into it with xdotool, searches a small
 # tree, copies the results through the program's clipboard path and reads them back with xclip,
-# pastes text from xclip into the edit box, saves a screenshot, and closes the window with Alt+F4;
-# then starts it twice more and ends it with Cancel and with the system menu's Close.
+# turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a
+# screenshot, and closes the window with Alt+F4; then starts it twice more and ends it with Cancel
+# and with the system menu's Close.
 # Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
 set -uo pipefail
 
@@ -138,6 +139,10 @@ for _ in $(seq 1 10); do
 done
 [ -n "$copied" ] || expect_clipboard "$results" "the copied results"
 sleep 0.2
+# The copied lines through corvane-path give the host paths of the files, in order.
+paths=$(timeout 10 xclip -o -selection clipboard | CORVANE_DRIVES="C=$tmp/tree" timeout 10 "$build/corvane-path")
+[ "$paths" = "$tmp/tree/FILE.TXT
+$tmp/tree/SUB/FILE.TXT" ] || fail "xclip -o | corvane-path gave [$paths]"
 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
 
 # 4. Text put on the clipboard by another program pastes into the edit box (UTF-8 intact).

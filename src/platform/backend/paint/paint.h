@@ -36,6 +36,13 @@ struct LineCacheStats {
 };
 LineCacheStats line_cache_stats();
 void clear_line_cache();
+// The cache of measured widths (bounded by its bytes; a long text is measured every time).
+struct WidthCacheStats {
+  size_t entries = 0;
+  size_t bytes = 0;  // the texts held, with what each entry costs beyond them
+  size_t limit = 0;  // what it never holds more than
+};
+WidthCacheStats width_cache_stats();
 
 // ---------------------------------------------------------------- pictures
 // Writes the icon as a 32 x 32 RGBA PNG file with index 255 transparent. false with a reason.
