@@ -169,6 +169,13 @@ void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
       // A dialog or message box stands centred over its owner's host window, wherever the user
       // moved that, and on its screen.
       int x = ox + (oh->width - host.width) / 2, y = oy + (oh->height - host.height) / 2;
+      // Until it is shown the window manager has not framed the dialog, and the place asked for
+      // is taken for its frame: take off the owner's frame, the likely size of the dialog's own.
+      int top = 0, left = 0;
+      if (SDL_GetWindowBordersSize(oh->window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+      }
       SDL_Rect usable;
       const int display = SDL_GetWindowDisplayIndex(oh->window);
       if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
