@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <list>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -108,12 +109,14 @@ struct Fonts {
   std::list<std::vector<unsigned char>> files;  // the bytes the faces are read from, kept for them
 };
 
+int quarters_now = 4;  // set_scale_quarters
+
 TTF_Font* open_face(Fonts& fonts, const std::string& file) {
   std::vector<unsigned char> bytes = read_font_file(file);
   if (bytes.empty()) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return nullptr;
-  TTF_Font* f = TTF_OpenFontRW(rw, 1, kFontPixels);
+  TTF_Font* f = TTF_OpenFontRW(rw, 1, kFontPixels * quarters_now / 4);
   if (!f) return nullptr;
   fonts.files.push_back(std::move(bytes));  // the vector's buffer moves with it, unchanged
   TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
@@ -151,14 +154,21 @@ Fonts open_fonts() {
     if (fonts.face[i]) fonts.height[i] = TTF_FontHeight(fonts.face[i]);
   }
   const char* family = TTF_FontFaceFamilyName(fonts.face[0]);
-  fonts.description = std::string(family ? family : "font") + " " + std::to_string(kFontPixels) + " px (" + used + ")";
+  fonts.description = std::string(family ? family : "font") + " " + std::to_string(kFontPixels * quarters_now / 4) +
+                      " px (" + used + ")";
   return fonts;
 }
 
+// The fonts of each scale used so far, opened on first use; they live to the end of the process.
 Fonts& fonts() {
-  static Fonts& f = *new Fonts(open_fonts());
-  return f;
+  static std::map<int, Fonts*>& opened = *new std::map<int, Fonts*>;
+  Fonts*& f = opened[quarters_now];
+  if (!f) f = new Fonts(open_fonts());
+  return *f;
 }
+
+// A measure of the scaled fonts in program pixels, rounded up.
+int unscaled(int surface_pixels) { return (surface_pixels * 4 + quarters_now - 1) / quarters_now; }
 
 int index_of(winsys::Font font) { return font == winsys::Font::Bold ? 1 : 0; }
 
@@ -261,7 +271,8 @@ void evict_lines() {
 SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font font, bool* owned) {
   *owned = false;
   std::string key;
-  key.reserve(utf8.size() + 4);
+  key.reserve(utf8.size() + 5);
+  key.push_back(static_cast<char>(quarters_now));
   key.push_back(static_cast<char>(index_of(font)));
   key.push_back(static_cast<char>(c.r));
   key.push_back(static_cast<char>(c.g));
@@ -348,9 +359,10 @@ constexpr uint8_t kDotGlyph[7] = {0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};   /
 constexpr uint8_t kOtherGlyph[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};  // anything else
 
 void draw_bitmap_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Color c) {
+  const auto at = [](int program_offset) { return program_offset * quarters_now / 4; };
   const Uint32 v = SDL_MapRGB(dst->format, c.r, c.g, c.b);
   const std::string shown = display_text(utf8);
-  int cx = x;
+  int cx = 0;  // program pixels from x
   for (size_t i = 0; i < shown.size();) {
     const size_t n = valid_sequence(shown, i);
     const unsigned char b = static_cast<unsigned char>(shown[i]);
@@ -361,7 +373,8 @@ void draw_bitmap_text(SDL_Surface* dst, int x, int y, std::string_view utf8, win
     for (int row = 0; row < 7; ++row) {
       for (int col = 0; col < 5; ++col) {
         if (glyph[row] & (0x10 >> col)) {
-          SDL_Rect px{cx + col, y + kFallbackTop + row, 1, 1};
+          const int x0 = at(cx + col), y0 = at(kFallbackTop + row);
+          SDL_Rect px{x + x0, y + y0, at(cx + col + 1) - x0, at(kFallbackTop + row + 1) - y0};
           SDL_FillRect(dst, &px, v);  // clipped to dst's clip rectangle
         }
       }
@@ -428,6 +441,7 @@ int text_width(std::string_view utf8, winsys::Font font) {
   const std::string shown = plain_ascii(utf8) ? key : display_text(utf8);
   int w = 0, h = 0;
   if (TTF_SizeUTF8(face, shown.c_str(), &w, &h) != 0) w = 0;
+  w = unscaled(w);
   if (!keep) return w;
   const size_t bytes = key.size() + kWidthEntryOverhead;
   if (cache.bytes + bytes > kMaxWidthBytes) {
@@ -439,7 +453,29 @@ int text_width(std::string_view utf8, winsys::Font font) {
   return w;
 }
 
-int line_height(winsys::Font font) { return face_of(font) ? fonts().height[index_of(font)] : kFallbackHeight; }
+int line_height(winsys::Font font) {
+  return face_of(font) ? unscaled(fonts().height[index_of(font)]) : kFallbackHeight;
+}
+
+void set_scale_quarters(int quarters) {
+  if (quarters != 5 && quarters != 6 && quarters != 8 && quarters != 12) quarters = 4;
+  if (quarters == quarters_now) return;
+  quarters_now = quarters;
+  width_cache[0].map.clear();
+  width_cache[1].map.clear();
+}
+
+int scale_quarters() { return quarters_now; }
+
+int scaled_size(int program_pixels, int quarters) {
+  return static_cast<int>(static_cast<long long>(program_pixels) * quarters / 4);
+}
+
+int program_size(int surface_pixels, int quarters) {
+  if (quarters <= 0) return surface_pixels;
+  const long long p = static_cast<long long>(surface_pixels) * 4 + 3;
+  return static_cast<int>(p >= 0 ? p / quarters : -((-p + quarters - 1) / quarters));
+}
 
 void set_builtin_font(bool on) {
   builtin_only = on;

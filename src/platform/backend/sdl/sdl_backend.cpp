@@ -128,7 +128,7 @@ int virtual_key(SDL_Keycode key) {
   }
 }
 
-SdlBackend::SdlBackend() {
+SdlBackend::SdlBackend(int quarters) : quarters_(quarters) {
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
   SDL_StartTextInput();
@@ -168,17 +168,25 @@ void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
     if (host.dialog) {
       // A dialog or message box stands centred over its owner's host window, wherever the user
       // moved that, and on its screen.
-      int x = ox + (oh->width - host.width) / 2, y = oy + (oh->height - host.height) / 2;
+      const int w = px(host.width), h = px(host.height);
+      int x = ox + (px(oh->width) - w) / 2, y = oy + (px(oh->height) - h) / 2;
+      // Until it is shown the window manager has not framed the dialog, and the place asked for
+      // is taken for its frame: take off the owner's frame, the likely size of the dialog's own.
+      int top = 0, left = 0;
+      if (SDL_GetWindowBordersSize(oh->window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+      }
       SDL_Rect usable;
       const int display = SDL_GetWindowDisplayIndex(oh->window);
       if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        x = std::max(usable.x, std::min(x, usable.x + usable.w - host.width));
-        y = std::max(usable.y, std::min(y, usable.y + usable.h - host.height));
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - h));
       }
       SDL_SetWindowPosition(host.window, x, y);
     } else {
       // Any other owned window keeps its place relative to its owner's host window.
-      SDL_SetWindowPosition(host.window, ox + info.rect.left - owner.rect.left, oy + info.rect.top - owner.rect.top);
+      SDL_SetWindowPosition(host.window, ox + px(info.rect.left - owner.rect.left), oy + px(info.rect.top - owner.rect.top));
     }
   } else {
     // A window owned by none starts centred.
@@ -205,8 +213,8 @@ void SdlBackend::window_created(HWND top) {
   const char* had_type = host.dialog ? SDL_GetHint(SDL_HINT_X11_WINDOW_TYPE) : nullptr;
   if (had_type) saved_type = had_type;
   if (host.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
-                                 host.height, flags);
+  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, px(host.width),
+                                 px(host.height), flags);
   if (host.dialog) {
     if (had_type) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, saved_type.c_str());
     else SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
@@ -234,6 +242,11 @@ void SdlBackend::window_created(HWND top) {
   place(top, stored, info);
   if (Host* oh = info.owner ? host_of(info.owner) : nullptr) SDL_SetWindowModalFor(stored.window, oh->window);
 }
+
+int SdlBackend::px(int program_pixels) const { return paint::scaled_size(program_pixels, quarters_); }
+
+// The program pixel drawn at the host pixel, also left of or above the window (a captured mouse).
+int SdlBackend::program(int host_pixels) const { return paint::program_size(host_pixels, quarters_); }
 
 HWND SdlBackend::open_dialog_of(HWND top) const {
   for (const auto& [hwnd, host] : hosts_) {
@@ -296,7 +309,7 @@ void SdlBackend::window_changed(HWND top) {
   if (w != host->width || h != host->height) {
     host->width = w;
     host->height = h;
-    SDL_SetWindowSize(host->window, w, h);
+    SDL_SetWindowSize(host->window, px(w), px(h));
   }
   host->dirty = true;
 }
@@ -313,9 +326,9 @@ void SdlBackend::present(HWND top, Host& host) {
   const uint64_t t0 = precise_ns();
   SDL_Surface* s = SDL_GetWindowSurface(host.window);
   if (!s) return;
-  if (s->w != host.width || s->h != host.height) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 192, 192, 192));
+  if (s->w != px(host.width) || s->h != px(host.height)) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 192, 192, 192));
   {
-    paint::SurfaceCanvas canvas(s);
+    paint::SurfaceCanvas canvas(s, quarters_);
     winsys::paint_top_level(top, canvas);
   }
   SDL_UpdateWindowSurface(host.window);
@@ -476,8 +489,8 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (e.type == SDL_MOUSEBUTTONDOWN) front_dialog(top);
       winsys::HostEvent ev{e.type == SDL_MOUSEBUTTONDOWN ? winsys::HostEvent::MouseDown : winsys::HostEvent::MouseUp};
       ev.window = top;
-      ev.x = e.button.x;
-      ev.y = e.button.y;
+      ev.x = program(e.button.x);
+      ev.y = program(e.button.y);
       ev.button = e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 1;
       // SDL counts on through a quick burst (3, 4, 5 ...): every second press is a double click.
       ev.dblclick = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
@@ -489,8 +502,8 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!top) break;
       winsys::HostEvent ev{winsys::HostEvent::MouseMove};
       ev.window = top;
-      ev.x = e.motion.x;
-      ev.y = e.motion.y;
+      ev.x = program(e.motion.x);
+      ev.y = program(e.motion.y);
       winsys::host_event(ev);
       break;
     }
@@ -499,8 +512,8 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!top || e.wheel.y == 0) break;
       winsys::HostEvent ev{winsys::HostEvent::Wheel};
       ev.window = top;
-      ev.x = e.wheel.mouseX;
-      ev.y = e.wheel.mouseY;
+      ev.x = program(e.wheel.mouseX);
+      ev.y = program(e.wheel.mouseY);
       const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       ev.delta = notches * 120;
       winsys::host_event(ev);
@@ -512,14 +525,15 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!host) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          if (e.window.data1 == host->width && e.window.data2 == host->height) break;
-          host->width = e.window.data1;
-          host->height = e.window.data2;
+          const int w = program(e.window.data1), h = program(e.window.data2);
+          if (w == host->width && h == host->height) break;
+          host->width = w;
+          host->height = h;
           host->dirty = true;
           winsys::HostEvent ev{winsys::HostEvent::Resize};
           ev.window = top;
-          ev.x = e.window.data1;
-          ev.y = e.window.data2;
+          ev.x = w;
+          ev.y = h;
           winsys::host_event(ev);
           break;
         }

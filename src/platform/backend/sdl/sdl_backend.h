@@ -18,7 +18,10 @@ namespace sdl {
 
 class SdlBackend final : public winsys::Backend {
  public:
-  SdlBackend();
+  // Draws at a scale of quarters / 4 (4: none; see paint::set_scale_quarters, which must be set
+  // to the same scale): host windows are that many times the windows' size, and host mouse
+  // positions are divided back.
+  explicit SdlBackend(int quarters = 4);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -50,7 +53,7 @@ class SdlBackend final : public winsys::Backend {
     HWND owner = 0;
     bool popup = false;      // a menu: no frame, never takes the keyboard focus
     bool dialog = false;     // a dialog or message box of its owner
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the client area in the window system's pixels
   };
   Host* host_of(HWND top);
   HWND window_of(uint32_t sdl_id) const;
@@ -68,6 +71,10 @@ class SdlBackend final : public winsys::Backend {
   // dialog cannot take the focus yet.
   bool front_dialog(HWND top);
 
+  int px(int program_pixels) const;  // window-system pixels to host pixels
+  int program(int host_pixels) const;
+
+  int quarters_;
   std::map<HWND, Host> hosts_;
   uint64_t last_ask_ns_ = 0;
   uint64_t last_present_ns_ = 0;
