@@ -248,25 +248,6 @@ bool& paint_hint() {
   return hint;
 }
 
-size_t utf8_prefix(const std::string& s, size_t limit) {
-  if (limit >= s.size()) return s.size();
-  size_t n = limit;
-  // Find where the character holding byte n starts; back off to it when it is a valid
-  // multi-byte sequence that crosses the limit.
-  size_t j = n;
-  while (j > 0 && n - j < 3 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) --j;
-  unsigned char lead = static_cast<unsigned char>(s[j]);
-  size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-  if (lead >= 0xF5) len = 1;
-  if (len > 1 && j < n && j + len > n && j + len <= s.size()) {
-    bool valid = true;
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[j + k]) & 0xC0) != 0x80) valid = false;
-    }
-    if (valid) return j;
-  }
-  return n;
-}
 
 }  // namespace wm
 

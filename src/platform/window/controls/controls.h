@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/window/winsys.h"
 
 namespace controls {
@@ -51,12 +52,12 @@ Geometry geometry(HWND hwnd);  // the window's size
 winsys::Color background_of(HWND hwnd);
 
 // ---------------------------------------------------------------- UTF-8
-// Length of the character starting at s[i] (1 for a byte that starts no valid sequence).
-size_t utf8_char_len(std::string_view s, size_t i);
-size_t utf8_next(std::string_view s, size_t i);  // start of the next character (<= size)
-size_t utf8_prev(std::string_view s, size_t i);  // start of the character before i (>= 0)
-// The longest prefix of at most `limit` bytes that does not split a character.
-size_t utf8_prefix(std::string_view s, size_t limit);
+// The platform's one UTF-8 helper (base/utf8.h): a byte that starts no valid sequence counts as
+// one character.
+using base::utf8_next;    // start of the next character (<= size)
+using base::utf8_prefix;  // the longest prefix of at most `limit` bytes that does not split a character
+using base::utf8_prev;    // start of the character before i (>= 0)
+inline size_t utf8_char_len(std::string_view s, size_t i) { return base::utf8_char_length(s, i); }
 // The bytes of a WM_CHAR wParam (first byte lowest), or empty for no character.
 std::string char_bytes(WPARAM wParam);
 
