@@ -18,6 +18,13 @@ void notify(HWND hwnd, WORD code) {
   SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELONG(hwnd, code));
 }
 
+bool default_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_DESTROY && msg != WM_PAINT && msg != WM_ERASEBKGND) return false;
+  if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
+  *result = DefWindowProc(hwnd, msg, wParam, lParam);
+  return true;
+}
+
 bool shift_down() { return GetKeyState(VK_SHIFT) < 0; }
 bool ctrl_down() { return GetKeyState(VK_CONTROL) < 0; }
 
