@@ -136,6 +136,16 @@ void listing_cache_reset();
 // listings; after the end nothing the search opened stays open.
 void begin_drive_search();
 void end_drive_search();
+// During a per-drive search, a small pool of worker threads reads ahead the listings of the
+// folders the walk will enter (in its order) and, once a text search hands over which files it
+// reads (the entries a find with `mask` lists whose 8.3 name `eligible` accepts; the test must be
+// safe to call from any thread), the starts of those files. Nothing the program sees changes but
+// the time it waits. CORVANE_READAHEAD=0 turns it off; it also stays off when no thread can be had.
+void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
+// Tests: the number of read-ahead workers from the next search on (0: off; -1: as
+// CORVANE_READAHEAD and the cores say), and a wait until they have prepared all they may.
+void set_read_ahead_threads(int threads);
+void read_ahead_wait_idle();
 
 // Fault injection for tests: the n-th (1-based, counted from the call) file open or file read
 // fails (0 never), and every directory listing fails after a number of entries (-1 never).

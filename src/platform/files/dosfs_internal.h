@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ struct Listing {
   // a time from the drive's root, when it is needed). Set before the listing is shared, closed
   // only by the thread that ends the search.
   mutable int fd = -1;
+  std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
   ~Listing();
   std::vector<Entry> entries;
   std::string names;    // the host names, each followed by a zero byte
@@ -98,6 +100,14 @@ bool on_pseudo_fs(int fd);
 int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
 // The test hook (see set_open_hook), called with the host path about to be opened.
 void call_open_hook(const std::string& dir, std::string_view name);
+// Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
+std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
+                                           const std::string& host_dir,
+                                           const std::atomic<bool>* cancel = nullptr);
+// Approximate heap bytes a listing holds.
+size_t listing_bytes(const Listing& listing);
+// Set on the read-ahead's worker threads: the test hook is never called there.
+extern thread_local bool t_worker_thread;
 // True while a per-drive search runs (between begin_drive_search and end_drive_search).
 bool in_drive_search();
 void set_drive_search_active(bool active);
@@ -108,6 +118,7 @@ void close_kept_dir_fds();
 // Fault counters, shared by the parts: each answers true when this call is the one that fails.
 bool fault_listing_entry(int entries_so_far);
 bool fault_open();
+bool listing_faults_armed();
 bool fault_read();
 
 // Reset hooks of each part.
@@ -115,5 +126,6 @@ void reset_drives();
 void reset_listings();
 void reset_finds();
 void reset_files();
+void release_parked_files();
 
 }  // namespace dosfs::detail

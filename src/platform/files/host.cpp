@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -53,7 +54,7 @@ bool pseudo_type(unsigned long type) {
 
 struct DriveSearch {
   std::mutex mutex;
-  bool active = false;
+  std::atomic<bool> active{false};
   std::unordered_set<const Listing*> kept;  // listings whose fd is open
 };
 DriveSearch& search_state() {
@@ -93,11 +94,7 @@ Listing::~Listing() {
   ::close(fd);
 }
 
-bool in_drive_search() {
-  auto& s = search_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.active;
-}
+bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
 
 void keep_dir_fd(const Listing& listing, int fd) {
   auto& s = search_state();
@@ -147,6 +144,7 @@ int dir_fd(const Listing& listing, bool* owned) {
 }
 
 void call_open_hook(const std::string& dir, std::string_view name) {
+  if (t_worker_thread) return;
   const auto& hook = open_hook();
   if (hook) hook(name.empty() ? dir : join_host(dir, name));
 }

@@ -16,6 +16,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/names.h"
+#include "platform/files/readahead.h"
 
 int16_t DOSERROR = 0;
 
@@ -43,7 +44,7 @@ struct linux_dirent64 {
   char d_name[];
 };
 
-uint64_t g_listing_reads = 0;
+std::atomic<uint64_t> g_listing_reads{0};
 
 uint32_t dos_time_date(int64_t seconds) {
   const time_t t = static_cast<time_t>(seconds);
@@ -131,13 +132,15 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
   e->attr = attr;
 }
 
-bool fill_listing(Listing& out, int fd, bool drive_root);
+bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel);
+
+}  // namespace
 
 // Reads a directory: a drive's root by its path (it may be a link), any other directory as the
 // entry `name` of its parent's descriptor, never through a link. A listing that cannot be read is
 // not `ok`; null only when memory ran out before there was one.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
-                                           const std::string& host_dir) {
+                                           const std::string& host_dir, const std::atomic<bool>* cancel) {
   ++g_listing_reads;
   std::shared_ptr<Listing> listing;
   try {
@@ -172,7 +175,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   listing->pseudo = on_pseudo_fs(fd);
   bool complete = false;
   try {
-    complete = fill_listing(*listing, fd, !parent);
+    complete = fill_listing(*listing, fd, !parent, cancel);
   } catch (const std::bad_alloc&) {
     complete = false;
   }
@@ -193,8 +196,15 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   return listing;
 }
 
+size_t listing_bytes(const Listing& l) {
+  return sizeof(Listing) + l.host_dir.capacity() + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
+         l.entries.size() * 40;
+}
+
+namespace {
+
 // The entries of the open directory `fd`, sorted and named. False when it could not be read whole.
-bool fill_listing(Listing& out, int fd, bool drive_root) {
+bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
   Listing* listing = &out;
   DirDevice dir_dev{fd};
   std::vector<RawEntry> raw;
@@ -209,6 +219,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (cancel && cancel->load(std::memory_order_relaxed)) return false;
     for (long off = 0; off < n;) {
       const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
       off += d->d_reclen;
@@ -310,6 +321,7 @@ bool fault_listing_entry(int entries_so_far) {
   const int limit = fault_state().faults.fail_listing_after_entries;
   return limit >= 0 && entries_so_far >= limit;
 }
+bool listing_faults_armed() { return fault_state().faults.fail_listing_after_entries >= 0; }
 bool fault_open() {
   auto& f = fault_state();
   return f.faults.fail_open_number > 0 && ++f.opens == f.faults.fail_open_number;
@@ -334,7 +346,8 @@ std::string join_host(const std::string& dir, std::string_view name) {
 }
 
 namespace {
-ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, const std::string& host_dir) {
+ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint32_t entry_index,
+                          const std::string& host_dir) {
   const bool drive_root = !parent;
   auto& c = cache();
   auto& index = c.index[drive_root];
@@ -344,8 +357,42 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, const
     return found->second->listing;
   }
   trim_cache(host_dir);
-  ListingPtr listing = read_listing_from(parent, name, host_dir);
-  if (!listing) return listing;
+  ListingPtr listing;
+  const bool ahead = readahead::active();
+  std::vector<uint32_t> order;
+  if (ahead) {
+    try {
+      if (parent) {
+        order = parent->order;
+        order.push_back(1);
+        order.push_back(entry_index);
+      }
+      // With a listing fault armed the listing is read the plain way, where the fault strikes.
+      if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
+      if (listing && parent) {
+        // Only while the name still stands for the folder that was read ahead.
+        bool owned;
+        const int dir = dir_fd(*parent, &owned);
+        struct stat st;
+        const std::string zname(name);
+        if (dir < 0 || ::fstatat(dir, zname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_dev != listing->dev || st.st_ino != listing->ino) {
+          listing.reset();
+        }
+        if (owned && dir >= 0) ::close(dir);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!listing) {
+    auto read = read_listing_from(parent, name, host_dir);
+    if (!read) return nullptr;
+    if (ahead) {
+      read->order = std::move(order);
+      readahead::listing_available(read);
+    }
+    listing = std::move(read);
+  }
   c.items.push_front(CacheItem{drive_root, listing});
   try {
     index[host_dir] = c.items.begin();
@@ -356,11 +403,11 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, const
 }
 }  // namespace
 
-ListingPtr get_root_listing(const std::string& root) { return cached_listing(nullptr, {}, root); }
+ListingPtr get_root_listing(const std::string& root) { return cached_listing(nullptr, {}, 0, root); }
 
 ListingPtr get_listing(const ListingPtr& parent, const Entry& e) {
   const std::string_view name = parent->host_name(e);
-  return cached_listing(parent, name, join_host(parent->host_dir, name));
+  return cached_listing(parent, name, uint32_t(&e - parent->entries.data()), join_host(parent->host_dir, name));
 }
 
 void split_dos_path(const std::string& path, std::string* dir, std::string* last) {
@@ -608,17 +655,28 @@ void reset_finds() {
 void listing_cache_reset() { detail::clear_listings(); }
 
 void begin_drive_search() {
+  detail::readahead::end();
   detail::clear_listings();
   detail::set_drive_search_active(true);
+  detail::readahead::begin();
 }
 
 void end_drive_search() {
+  detail::readahead::end();
+  detail::release_parked_files();
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
 }
 
-uint64_t listing_reads() { return detail::g_listing_reads; }
+uint64_t listing_reads() { return detail::g_listing_reads.load(); }
+
+void set_read_ahead_threads(int threads) { detail::readahead::set_threads(threads); }
+void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
+
+void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
+  detail::readahead::set_file_filter(mask, eligible);
+}
 
 int find_searches_in_use() {
   int n = 0;

@@ -2,9 +2,16 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <list>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "base/utf8.h"
 #include "platform/backend/paint/surface.h"
@@ -20,36 +27,97 @@ constexpr int kFallbackAdvance = 6;
 constexpr int kFallbackHeight = 12;
 constexpr int kFallbackTop = 3;
 
-std::string match_font_file(const char* pattern) {
-  std::string file;
-  if (!FcInit()) return file;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-  if (!pat) return file;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  if (match) {
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-      file = reinterpret_cast<const char*>(path);
-    }
-    FcPatternDestroy(match);
+// The font files for the patterns, found in fontconfig's caches of the configured font folders
+// and nowhere else: a folder without a valid cache is passed over, never scanned, because a scan
+// writes a cache to disk and opens every file of the folder (a FIFO among them would block it).
+// "" for a pattern nothing matches.
+std::vector<std::string> cached_font_files(const std::vector<const char*>& patterns) {
+  std::vector<std::string> files(patterns.size());
+  FcConfig* config = FcInitLoadConfig();  // reads the configuration; loads and scans no fonts
+  if (!config) return files;
+  std::vector<std::string> todo;
+  if (FcStrList* dirs = FcConfigGetFontDirs(config)) {
+    while (FcChar8* dir = FcStrListNext(dirs)) todo.emplace_back(reinterpret_cast<const char*>(dir));
+    FcStrListDone(dirs);
   }
-  FcPatternDestroy(pat);
-  return file;
+  std::set<std::string> seen;
+  std::vector<FcFontSet*> sets;
+  constexpr size_t kMaxFolders = 4096;  // a cache that names its subfolders in a loop ends here
+  while (!todo.empty() && seen.size() < kMaxFolders) {
+    const std::string dir = std::move(todo.back());
+    todo.pop_back();
+    if (!seen.insert(dir).second) continue;
+    FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>(dir.c_str()), config, nullptr);
+    if (!cache) continue;
+    if (FcFontSet* set = FcCacheCopySet(cache)) sets.push_back(set);
+    for (int i = 0; i < FcCacheNumSubdir(cache); ++i) {
+      if (const FcChar8* sub = FcCacheSubdir(cache, i)) todo.emplace_back(reinterpret_cast<const char*>(sub));
+    }
+    FcDirCacheUnload(cache);
+  }
+  for (size_t i = 0; i < patterns.size() && !sets.empty(); ++i) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(patterns[i]));
+    if (!pat) continue;
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontSetMatch(config, sets.data(), static_cast<int>(sets.size()), pat, &result);
+    if (match) {
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        files[i] = reinterpret_cast<const char*>(path);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+  }
+  for (FcFontSet* set : sets) FcFontSetDestroy(set);
+  FcConfigDestroy(config);
+  return files;
+}
+
+// A font file's bytes, read only when it is a regular file of a sane size: opened without
+// blocking (a FIFO or a device in its place is refused, never waited on), without touching its
+// access time where the kernel allows that. Empty when it cannot be read.
+std::vector<unsigned char> read_font_file(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (path.empty()) return bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  constexpr off_t kMaxFontBytes = 64 << 20;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontBytes) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  return bytes;
 }
 
 struct Fonts {
   TTF_Font* face[2] = {nullptr, nullptr};  // Normal, Bold
   int height[2] = {kFallbackHeight, kFallbackHeight};
   std::string description;
+  std::list<std::vector<unsigned char>> files;  // the bytes the faces are read from, kept for them
 };
 
-TTF_Font* open_face(const std::string& file) {
-  if (file.empty()) return nullptr;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), kFontPixels);
-  if (f) TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+TTF_Font* open_face(Fonts& fonts, const std::string& file) {
+  std::vector<unsigned char> bytes = read_font_file(file);
+  if (bytes.empty()) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  TTF_Font* f = TTF_OpenFontRW(rw, 1, kFontPixels);
+  if (!f) return nullptr;
+  fonts.files.push_back(std::move(bytes));  // the vector's buffer moves with it, unchanged
+  TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
   return f;
 }
 
@@ -60,25 +128,24 @@ Fonts open_fonts() {
     std::fprintf(stderr, "corvane: cannot start the font engine (%s); using the built-in bitmap font\n", TTF_GetError());
     return fonts;
   }
-  const std::string normal = match_font_file("sans-serif");
-  fonts.face[0] = open_face(normal);
+  const std::vector<std::string> found = cached_font_files({"sans-serif", "sans-serif:bold"});
+  const std::string& normal = found[0];
+  const std::string& bold = found[1];
+  fonts.face[0] = open_face(fonts, normal);
   std::string used = normal;
   if (!fonts.face[0]) {
-    FcFini();
     used = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    fonts.face[0] = open_face(used);
+    fonts.face[0] = open_face(fonts, used);
   }
   if (!fonts.face[0]) {
     fonts.description = "built-in bitmap font";
     std::fprintf(stderr, "corvane: no sans-serif font found through fontconfig; using the built-in bitmap font\n");
     return fonts;
   }
-  const std::string bold = match_font_file("sans-serif:bold");
-  FcFini();  // the files are found; fontconfig is not needed again
-  fonts.face[1] = open_face(bold);
+  fonts.face[1] = open_face(fonts, bold);
   if (!fonts.face[1]) {
     // a synthetic bold of the normal face
-    fonts.face[1] = open_face(used);
+    fonts.face[1] = open_face(fonts, used);
     if (fonts.face[1]) TTF_SetFontStyle(fonts.face[1], TTF_STYLE_BOLD);
   }
   for (int i = 0; i < 2; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/paint/surface.h"
+#include "platform/backend/sdl/x11_hints.h"
 
 namespace sdl {
 namespace {
@@ -159,15 +160,28 @@ HWND SdlBackend::window_of(uint32_t sdl_id) const {
 
 void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
   (void)top;
-  // An owned window keeps its place relative to its owner's host window, wherever the user
-  // moved that; a window owned by none starts centred.
   winsys::WindowInfo owner;
   Host* oh = info.owner ? host_of(info.owner) : nullptr;
   if (oh && oh->window && winsys::window_info(info.owner, &owner)) {
     int ox = 0, oy = 0;
     SDL_GetWindowPosition(oh->window, &ox, &oy);
-    SDL_SetWindowPosition(host.window, ox + info.rect.left - owner.rect.left, oy + info.rect.top - owner.rect.top);
+    if (host.dialog) {
+      // A dialog or message box stands centred over its owner's host window, wherever the user
+      // moved that, and on its screen.
+      int x = ox + (oh->width - host.width) / 2, y = oy + (oh->height - host.height) / 2;
+      SDL_Rect usable;
+      const int display = SDL_GetWindowDisplayIndex(oh->window);
+      if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - host.width));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - host.height));
+      }
+      SDL_SetWindowPosition(host.window, x, y);
+    } else {
+      // Any other owned window keeps its place relative to its owner's host window.
+      SDL_SetWindowPosition(host.window, ox + info.rect.left - owner.rect.left, oy + info.rect.top - owner.rect.top);
+    }
   } else {
+    // A window owned by none starts centred.
     SDL_SetWindowPosition(host.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
@@ -184,9 +198,21 @@ void SdlBackend::window_created(HWND top) {
   // from its owner, so the owner's keys keep coming and the owner stays active.
   host.popup = (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION && info.owner;
   if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+  // Any other owned window is a dialog or a message box: the window manager is told so when the
+  // window is made (SDL reads the type hint then), and for that window only.
+  host.dialog = info.owner && !host.popup;
+  std::string saved_type;
+  const char* had_type = host.dialog ? SDL_GetHint(SDL_HINT_X11_WINDOW_TYPE) : nullptr;
+  if (had_type) saved_type = had_type;
+  if (host.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
   host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
                                  host.height, flags);
+  if (host.dialog) {
+    if (had_type) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, saved_type.c_str());
+    else SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+  }
   if (!host.window) return;
+  if (host.dialog) offer_dialog_functions_only(host.window);
   host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
   host.owner = info.owner;
 
@@ -207,6 +233,26 @@ void SdlBackend::window_created(HWND top) {
   auto& stored = hosts_[top] = host;
   place(top, stored, info);
   if (Host* oh = info.owner ? host_of(info.owner) : nullptr) SDL_SetWindowModalFor(stored.window, oh->window);
+}
+
+HWND SdlBackend::open_dialog_of(HWND top) const {
+  for (const auto& [hwnd, host] : hosts_) {
+    if (host.owner == top && host.dialog && host.shown) {
+      const HWND deeper = open_dialog_of(hwnd);
+      return deeper ? deeper : hwnd;
+    }
+  }
+  return 0;
+}
+
+bool SdlBackend::front_dialog(HWND top) {
+  const HWND dialog = open_dialog_of(top);
+  Host* host = dialog ? host_of(dialog) : nullptr;
+  if (!host || !host->window) return false;
+  if (SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(host->window);
+  SDL_RaiseWindow(host->window);
+  // Only a mapped window can take the focus; until the dialog is, its owner keeps it.
+  return SDL_SetWindowInputFocus(host->window) == 0;
 }
 
 void SdlBackend::window_shown(HWND top) {
@@ -427,6 +473,7 @@ void SdlBackend::translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
       HWND top = window_of(e.button.windowID);
       if (!top || e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) front_dialog(top);
       winsys::HostEvent ev{e.type == SDL_MOUSEBUTTONDOWN ? winsys::HostEvent::MouseDown : winsys::HostEvent::MouseUp};
       ev.window = top;
       ev.x = e.button.x;
@@ -483,6 +530,8 @@ void SdlBackend::translate(const SDL_Event& e) {
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
+          // A window whose dialog is open hands the focus on to the dialog, raised.
+          if (front_dialog(top)) break;
           // SDL follows a focus change with key-downs for the keys it finds held (the Alt of
           // Alt+Space while the menu opens); those are no new presses.
           reconciling_ = true;

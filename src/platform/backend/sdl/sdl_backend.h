@@ -49,6 +49,7 @@ class SdlBackend final : public winsys::Backend {
     bool crosshair = false;  // the class cursor is the cross-hair
     HWND owner = 0;
     bool popup = false;      // a menu: no frame, never takes the keyboard focus
+    bool dialog = false;     // a dialog or message box of its owner
     int width = 0, height = 0;
   };
   Host* host_of(HWND top);
@@ -61,6 +62,11 @@ class SdlBackend final : public winsys::Backend {
   void present_due();
   void expose_pending();
   void place(HWND top, Host& host, const winsys::WindowInfo& info);
+  // The innermost shown dialog owned by top (through dialogs owned by dialogs), or 0.
+  HWND open_dialog_of(HWND top) const;
+  // Raises that dialog and gives it the keyboard focus; false when top has none open or the
+  // dialog cannot take the focus yet.
+  bool front_dialog(HWND top);
 
   std::map<HWND, Host> hosts_;
   uint64_t last_ask_ns_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/backend/sdl/sdl_backend.h"
 
@@ -43,6 +44,41 @@ int on_x_error(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// A value in a D-Bus address: bytes outside a small safe set are written %XX.
+std::string dbus_escaped(const std::string& value) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : value) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || std::strchr("-_/.\\*", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// With no session bus address, libdbus (which SDL uses) starts a bus of its own through
+// dbus-launch, which writes under ~/.dbus and leaves two processes behind. A bus the session
+// already runs (its socket in XDG_RUNTIME_DIR) is used as libdbus would find it; otherwise the
+// address names a transport that does not exist, so nothing is launched.
+void keep_dbus_from_launching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) {
+    struct stat st;
+    const std::string bus = std::string(runtime) + "/bus";
+    if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dbus_escaped(bus)).c_str(), 1);
+      return;
+    }
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 class SdlHost final : public backend::Host {
  public:
   SdlHost() : backend_(std::make_unique<SdlBackend>()) {}
@@ -74,6 +110,8 @@ std::unique_ptr<backend::Host> open_sdl_host(std::string* error) {
   // A click on a window that is not active acts at once, as it did on the old system.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  keep_dbus_from_launching();
 
   // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
   if (!display_in_sight()) return no_display(error);

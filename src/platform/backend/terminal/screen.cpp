@@ -17,6 +17,8 @@ namespace colors = winsys::colors;
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceil_div(int a, int b) { return -floor_div(-a, b); }
 
+CellRect intersect(const CellRect& a, const CellRect& b);  // below
+
 bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // ---------------------------------------------------------------- UTF-8
@@ -65,13 +67,30 @@ struct Pen {
   const std::vector<int>* owner = nullptr;  // over the top level's client cells; nullptr: all
   int owner_cols = 0;
   int me = -1;
+  bool spill = false;    // may write into cells no control owns
+  bool ellipsis = true;  // a text cut short ends in "…"
 
+  int owner_at(int c, int r) const {
+    if (c < 0 || r < 0 || c >= owner_cols) return -2;
+    const size_t at = static_cast<size_t>(r) * owner_cols + c;
+    return at < owner->size() ? (*owner)[at] : -2;
+  }
   bool can(int c, int r) const {
     if (!grid.inside(c + ox, r + oy)) return false;
     if (!owner) return true;
-    if (c < 0 || r < 0 || c >= owner_cols) return false;
-    const size_t at = static_cast<size_t>(r) * owner_cols + c;
-    return at < owner->size() && (*owner)[at] == me;
+    const int o = owner_at(c, r);
+    return o == me || (spill && o == -1);
+  }
+  // The first column from c on where this window may not write (a label runs on through cells
+  // that no control owns).
+  int reach(int c, int r) const {
+    if (!owner) return grid.cols() - ox;
+    while (c < owner_cols) {
+      const int o = owner_at(c, r);
+      if (o != me && o != -1) break;
+      ++c;
+    }
+    return c;
   }
   void put(int c, int r, const std::string& glyph, uint8_t attr) {
     if (!can(c, r)) return;
@@ -109,6 +128,30 @@ struct Pen {
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
+    // A text cut short ends in an ellipsis.
+    if (ellipsis && skip == 0 && room >= 2) {
+      int total = 0;
+      for (const ShownChar& ch : chars) total += ch.columns;
+      if (total > room) {
+        room -= 1;
+        // The dots and blanks the text ends in before the cut go with the cut.
+        std::vector<ShownChar> kept;
+        int width = 0;
+        for (const ShownChar& ch : chars) {
+          if (width + ch.columns > room) break;
+          kept.push_back(ch);
+          width += ch.columns;
+        }
+        while (!kept.empty() && (kept.back().glyph == "." || kept.back().glyph == " ")) kept.pop_back();
+        const int used = text_no_ellipsis(c, r, kept, attr, room, underline_at);
+        put(c + used, r, glyphs(utf8).ellipsis, attr);
+        return used + 1;
+      }
+    }
+    return text_no_ellipsis(c, r, chars, attr, room, underline_at, skip);
+  }
+  int text_no_ellipsis(int c, int r, const std::vector<ShownChar>& chars, uint8_t attr, int room, int underline_at,
+                       int skip = 0) {
     int col = 0, index = -1, skipped = 0;
     for (const ShownChar& ch : chars) {
       if (ch.columns > 0) ++index;
@@ -349,7 +392,10 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
     std::string mark = radio ? std::string("(") + (on ? g.radio_on : " ") + ")" : std::string("[") + (on ? g.checked : " ") + "]";
     int used = pen.text(o.c0, row, mark, base, room);
     if (used < room) pen.put(o.c0 + used, row, " ", base), ++used;
-    pen.text(o.c0 + used, row, p.info.text, base | (focused ? kReverse : 0), room - used, true);
+    // The label runs on into free cells after the control, as the pixels' narrower letters fit.
+    pen.spill = true;
+    pen.text(o.c0 + used, row, p.info.text, base | (focused ? kReverse : 0), pen.reach(o.c0 + used, row) - (o.c0 + used), true);
+    pen.spill = false;
   } else {
     const bool dflt = kind == BS_DEFPUSHBUTTON;
     const bool pushed = (SendMessage(p.hwnd, BM_GETSTATE, 0, 0) & 0x0004) != 0;
@@ -398,7 +444,9 @@ void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
   if (align == SS_CENTER) c += std::max(0, (room - tw) / 2);
   if (align == SS_RIGHT) c += std::max(0, room - tw);
   const int row = std::clamp(text_row(p.px.top), o.r0, std::max(o.r0, o.r1 - 1));
-  pen.text(c, row, p.info.text, base, o.c1 - c, prefix);
+  pen.spill = true;
+  pen.text(c, row, p.info.text, base, pen.reach(c, row) - c, prefix);
+  pen.spill = false;
   // A label lets clicks through to what lies beneath it: its cells keep the parent's targets.
 }
 
@@ -443,7 +491,9 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     for (int c = c0; c < c1; ++c) pen.put(c, row, " ", base | kUnderline);
   }
   const uint8_t field = base | (boxed ? 0 : kUnderline);
+  pen.ellipsis = false;
   pen.text(c0, row, text, field, room, false, scroll);
+  pen.ellipsis = true;
   if (focused || (p.info.style & ES_NOHIDESEL)) {
     const int a = std::max(col_at[std::min(s0, s1)] - scroll, 0), b = std::min(col_at[std::max(s0, s1)] - scroll, room);
     for (int c = a; c < b; ++c) pen.attr(c0 + c, row, kReverse);
@@ -650,14 +700,10 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
   std::vector<RECT> rects;
   for (const Placed& p : placed) rects.push_back(p.px);
   const std::vector<int> owner = cell_owners(rects, tp.cols, tp.rows);
+  const std::vector<CellRect> owned = owned_rects(rects);
   for (Placed& p : placed) {
-    CellRect b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (int r = std::max(0, p.cells.r0); r < std::min(tp.rows, p.cells.r1); ++r)
-      for (int c = std::max(0, p.cells.c0); c < std::min(tp.cols, p.cells.c1); ++c)
-        if (owner[static_cast<size_t>(r) * tp.cols + c] == p.index) {
-          b.c0 = std::min(b.c0, c), b.r0 = std::min(b.r0, r), b.c1 = std::max(b.c1, c + 1), b.r1 = std::max(b.r1, r + 1);
-        }
-    p.owned = b.empty() ? CellRect{} : b;
+    const CellRect& o = owned[static_cast<size_t>(p.index)];
+    p.owned = intersect(o, CellRect{0, 0, tp.cols, tp.rows});
   }
   for (const Placed& p : placed) {
     if (p.owned.empty()) continue;
@@ -720,24 +766,71 @@ CellRect snap_outward(const RECT& px) {
                   ceil_div(px.bottom, kCellHeight)};
 }
 
-std::vector<int> cell_owners(const std::vector<RECT>& rects, int cols, int rows) {
-  std::vector<int> owner(static_cast<size_t>(std::max(0, cols)) * std::max(0, rows), -1);
-  std::vector<int> cover(owner.size(), 0);
-  for (size_t i = 0; i < rects.size(); ++i) {
-    const RECT& px = rects[i];
-    const CellRect cr = snap_outward(px);
-    for (int r = std::max(0, cr.r0); r < std::min(rows, cr.r1); ++r) {
-      const int h = std::min(px.bottom, (r + 1) * kCellHeight) - std::max(px.top, r * kCellHeight);
-      for (int c = std::max(0, cr.c0); c < std::min(cols, cr.c1); ++c) {
-        const int w = std::min(px.right, (c + 1) * kCellWidth) - std::max(px.left, c * kCellWidth);
-        const int area = w * h;
-        const size_t at = static_cast<size_t>(r) * cols + c;
-        if (area > 0 && area >= cover[at]) {  // equal cover: the later one
-          cover[at] = area;
-          owner[at] = static_cast<int>(i);
-        }
+namespace {
+
+// Pixels of a rectangle inside a cell rectangle.
+long long cover(const RECT& px, const CellRect& cr) {
+  const long long w = std::min(px.right, cr.c1 * kCellWidth) - std::max(px.left, cr.c0 * kCellWidth);
+  const long long h = std::min(px.bottom, cr.r1 * kCellHeight) - std::max(px.top, cr.r0 * kCellHeight);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+CellRect intersect(const CellRect& a, const CellRect& b) {
+  CellRect i{std::max(a.c0, b.c0), std::max(a.r0, b.r0), std::min(a.c1, b.c1), std::min(a.r1, b.r1)};
+  return i.empty() ? CellRect{} : i;
+}
+
+// The loser of an overlap gives up its rows or columns there: the whole band, on the side where
+// the overlap lies, along the thinner side of the overlap.
+void give_up(CellRect* loser, const CellRect& o) {
+  const bool full_height = o.r0 <= loser->r0 && o.r1 >= loser->r1;
+  const bool full_width = o.c0 <= loser->c0 && o.c1 >= loser->c1;
+  bool cut_columns;
+  if (full_height != full_width) {
+    cut_columns = full_height;
+  } else {
+    cut_columns = (o.c1 - o.c0) <= (o.r1 - o.r0);
+  }
+  if (cut_columns) {
+    if (o.c0 <= loser->c0) loser->c0 = std::min(loser->c1, o.c1);
+    else if (o.c1 >= loser->c1) loser->c1 = std::max(loser->c0, o.c0);
+    else return;  // in the middle: cells go by the cover map alone
+  } else {
+    if (o.r0 <= loser->r0) loser->r0 = std::min(loser->r1, o.r1);
+    else if (o.r1 >= loser->r1) loser->r1 = std::max(loser->r0, o.r0);
+    else return;
+  }
+  if (loser->empty()) *loser = CellRect{};
+}
+
+}  // namespace
+
+std::vector<CellRect> owned_rects(const std::vector<RECT>& rects) {
+  std::vector<CellRect> cells;
+  for (const RECT& px : rects) cells.push_back(snap_outward(px));
+  for (size_t j = 1; j < cells.size(); ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const CellRect o = intersect(cells[i], cells[j]);
+      if (o.empty()) continue;
+      // More pixels in the overlap wins it; on a tie the later one, which paints over the other.
+      if (cover(rects[i], o) > cover(rects[j], o)) {
+        give_up(&cells[j], o);
+      } else {
+        give_up(&cells[i], o);
       }
     }
+  }
+  return cells;
+}
+
+std::vector<int> cell_owners(const std::vector<RECT>& rects, int cols, int rows) {
+  std::vector<int> owner(static_cast<size_t>(std::max(0, cols)) * std::max(0, rows), -1);
+  const std::vector<CellRect> cells = owned_rects(rects);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const CellRect& cr = cells[i];
+    for (int r = std::max(0, cr.r0); r < std::min(rows, cr.r1); ++r)
+      for (int c = std::max(0, cr.c0); c < std::min(cols, cr.c1); ++c)
+        owner[static_cast<size_t>(r) * cols + c] = static_cast<int>(i);  // what is left: the later one
   }
   return owner;
 }
