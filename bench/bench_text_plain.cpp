@@ -38,14 +38,14 @@ bool plain_test_positions(int32_t last) {
 void plain_end_actions() {
   POSTBESTFINDS();
   COMPLETED();
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
 }
 
 constexpr TextScanSteps PLAIN_STEPS = {
     .file_start = [] { BESTCORRELOFFILE = 0; },
     .test_positions = plain_test_positions,
     .file_end = [] {
-      ADDTOMATRIX();
+      ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
       POSTBESTFINDS();
     },
     .stop_actions = plain_end_actions,

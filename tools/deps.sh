@@ -2,10 +2,14 @@
 # Installs the Debian packages that building, running and testing need, when they are missing.
 # Usage: tools/deps.sh run|test
 set -euo pipefail
-want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev fonts-dejavu-core)
+want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libncurses-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps x11-utils imagemagick clang libclang-rt-14-dev python3 procps
-         dbus-x11 openbox weston)
+  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps x11-utils imagemagick clang libclang-rt-14-dev python3 procps tmux)
+  # the window among window managers and on Wayland: a bus launcher to prove it is never run,
+  # a window manager, a compositor with a headless mode
+  want+=(dbus-x11 openbox weston)
+  # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man
+  want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base)
 fi
 missing=()
 for p in "${want[@]}"; do

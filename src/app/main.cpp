@@ -1,4 +1,5 @@
-// corvane: the program in a real window. Without a host to draw on it says so and exits with 1.
+// corvane: the program in a real window, or in the terminal. Without a host to draw on it says so
+// and exits with 1.
 #include <cstdio>
 #include <string>
 
@@ -18,12 +19,14 @@ int main() {
     return 1;
   }
   winsys::set_backend(&host->backend());
-  paint::install_font_measure();
+  // The terminal measures text in its cells; the window in the fonts it paints with.
+  if (host->kind() == backend::Kind::Sdl) paint::install_font_measure();
   dosfs::init_drive_map();
   register_corvane_resources();
   StartOptions options;
   options.previous_instance = another_copy_running();
   const int code = run_program(options);
+  close_program_windows();
   winsys::set_backend(nullptr);
   return code;
 }

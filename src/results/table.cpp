@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "results/list.h"
-#include "search/score.h"
-#include "search/walk.h"
 #include "shell/state.h"
 
 TableState TABLE_STATE;
@@ -18,7 +16,7 @@ constexpr int SCRATCH_ROW = 101;
 // The slot that MIN_FIND designates.
 int min_slot() { return MIN_FIND / 2 + 1; }
 
-// Step 4 of both insertions: the last of the lowest scores becomes MIN_FIND.
+// How both insertions end: the last of the lowest scores becomes MIN_FIND.
 void rescan() {
   MIN_FIND = 0;
   ACT_MIN_FIND = CORREL_OF_FIND[1];
@@ -33,7 +31,7 @@ void rescan() {
 
 }  // namespace
 
-void reset_results_state() { TABLE_STATE = TableState{}; }
+void reset_table_state() { TABLE_STATE = TableState{}; }
 
 void EMPTYTABLE() {
   MIN_FIND = 0;
@@ -43,26 +41,26 @@ void EMPTYTABLE() {
   }
 }
 
-void ADDTOMATRIX() {
+void ADDTOMATRIX(uint16_t correl, const char* line) {
   const int slot = min_slot();
-  if (!(BESTCORRELOFFILE > CORREL_OF_FIND[slot])) return;
-  const size_t length = strnlen(TEXTPOSTSTR, ROW);
+  if (!(correl > CORREL_OF_FIND[slot])) return;
+  const size_t length = strnlen(line, ROW);
   if (length >= static_cast<size_t>(ROW)) return;  // a line that would not fit its row is not kept
-  CORREL_OF_FIND[slot] = BESTCORRELOFFILE;
-  std::memcpy(FIND_LINE[slot], TEXTPOSTSTR, length + 1);
+  CORREL_OF_FIND[slot] = correl;
+  std::memcpy(FIND_LINE[slot], line, length + 1);
   rescan();
 }
 
-void ADDNAMETOMATRIX() {
+uint16_t table_entry_bar() { return CORREL_OF_FIND[min_slot()]; }
+
+void ADDNAMETOMATRIX(uint16_t correl, std::string_view directory, std::string_view name) {
   const int slot = min_slot();
-  if (!(CORREL > CORREL_OF_FIND[slot])) return;
-  const char* star = static_cast<const char*>(std::memchr(SEARCH_STRING, '*', STRING_BUFFER_SIZE));
-  const size_t directory = star ? static_cast<size_t>(star - SEARCH_STRING) : strnlen(SEARCH_STRING, STRING_BUFFER_SIZE);
-  const size_t name = strnlen(SAVE_GUESS, sizeof SAVE_GUESS);
-  if (directory + name + 1 > static_cast<size_t>(ROW)) return;  // a line that would not fit its row is not kept
-  CORREL_OF_FIND[slot] = CORREL;
-  std::memcpy(FIND_LINE[slot], SEARCH_STRING, directory);
-  std::memcpy(FIND_LINE[slot] + directory, SAVE_GUESS, name + 1);
+  if (!(correl > CORREL_OF_FIND[slot])) return;
+  if (directory.size() + name.size() + 1 > static_cast<size_t>(ROW)) return;  // a line that would not fit its row is not kept
+  CORREL_OF_FIND[slot] = correl;
+  std::memcpy(FIND_LINE[slot], directory.data(), directory.size());
+  std::memcpy(FIND_LINE[slot] + directory.size(), name.data(), name.size());
+  FIND_LINE[slot][directory.size() + name.size()] = 0;
   rescan();
 }
 

@@ -1,9 +1,12 @@
-// The file-name similarity score and the character steps that the text score shares with it.
+// The two similarity scores, of a file name and of a window of text, and their shared
+// character steps.
 #include "search/score.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "results/table.h"
+#include "search/textsearch.h"
 #include "search/walk.h"
 #include "shell/state.h"
 
@@ -16,6 +19,12 @@ constexpr uint16_t FOUND = 2;         // found anywhere
 constexpr uint16_t FOUND_IN_PLACE = 1;  // found at the query character's own position
 constexpr uint16_t NOT_FOUND = 3;     // a query character other than the space that is not found
 constexpr uint8_t USED = 255;         // a guess byte that has been matched
+
+// The directory part of the walk's pattern: everything before its first "*".
+std::string_view directory_part(const char* pattern) {
+  const char* star = static_cast<const char*>(std::memchr(pattern, '*', STRING_BUFFER_SIZE));
+  return {pattern, star ? static_cast<size_t>(star - pattern) : strnlen(pattern, STRING_BUFFER_SIZE)};
+}
 }  // namespace
 
 uint16_t CORRELATE_STEPS(const uint8_t* query, uint8_t query_length, uint8_t* guess, uint8_t guess_length) {
@@ -62,5 +71,16 @@ void CORRELATE() {
   std::memcpy(SAVE_GUESS, G_LINE, G_LENGTH);
   SAVE_GUESS[G_LENGTH] = 0;
   CORREL = CORRELATE_STEPS(T_LINE, T_LENGTH, G_LINE, G_LENGTH);
-  ADDNAMETOMATRIX();
+  ADDNAMETOMATRIX(CORREL, directory_part(SEARCH_STRING), {SAVE_GUESS, strnlen(SAVE_GUESS, sizeof SAVE_GUESS)});
+}
+
+void CORRELATE_TEXT() {
+  BETTERFIND = false;
+  G_LENGTH = static_cast<uint8_t>(TEXT_LENGTH);
+  std::memcpy(TEXT_LINE, TEXT_BUFFER, sizeof TEXT_LINE);
+  CORREL = CORRELATE_STEPS(TEXT_LINE, static_cast<uint8_t>(TEXT_LENGTH), BESTTEXTG_LINE, G_LENGTH);
+  if (CORREL > BESTCORRELOFFILE) {
+    BESTCORRELOFFILE = CORREL;
+    BETTERFIND = true;
+  }
 }

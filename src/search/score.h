@@ -16,9 +16,6 @@ struct ScoreState {
   uint8_t BESTTEXTG_LINE[260] = {};
   uint16_t BESTCORRELOFFILE = 0;
   bool BETTERFIND = false;
-  // content scan
-  uint16_t TEXT_LENGTH = 0;
-  int32_t JPTR = 0;
 };
 extern ScoreState SCORE_STATE;
 inline uint16_t& CORREL = SCORE_STATE.CORREL;
@@ -32,8 +29,6 @@ inline uint8_t (&TEXT_LINE)[250] = SCORE_STATE.TEXT_LINE;
 inline uint8_t (&BESTTEXTG_LINE)[260] = SCORE_STATE.BESTTEXTG_LINE;
 inline uint16_t& BESTCORRELOFFILE = SCORE_STATE.BESTCORRELOFFILE;
 inline bool& BETTERFIND = SCORE_STATE.BETTERFIND;
-inline uint16_t& TEXT_LENGTH = SCORE_STATE.TEXT_LENGTH;
-inline int32_t& JPTR = SCORE_STATE.JPTR;
 
 // The character steps of both scores: walks the query's `query_length` bytes, looks for each in
 // `guess` (searched from its start up to its first zero byte; a matched byte becomes 255), and
@@ -43,4 +38,4 @@ inline int32_t& JPTR = SCORE_STATE.JPTR;
 uint16_t CORRELATE_STEPS(const uint8_t* query, uint8_t query_length, uint8_t* guess, uint8_t guess_length);
 
 void CORRELATE();       // file name in DTA against T_BUFFER; offers the score to the table
-void CORRELATE_TEXT();  // window in BESTTEXTG_LINE against TEXT_BUFFER; keeps the file's best
+void CORRELATE_TEXT();  // window of TEXT_LENGTH bytes in BESTTEXTG_LINE against TEXT_BUFFER; keeps the file's best

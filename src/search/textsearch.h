@@ -29,11 +29,16 @@ struct TextScanState {
   OFSTRUCT REOPENBUFF = {};
   HFILE FHANDLE = HFILE_ERROR;
   int16_t BYTESREAD = 0;
+  // the cursor: the query's length in bytes, and the chunk position being tested
+  uint16_t TEXT_LENGTH = 0;
+  int32_t JPTR = 0;
 };
 extern TextScanState TEXT_SCAN_STATE;
 inline OFSTRUCT& REOPENBUFF = TEXT_SCAN_STATE.REOPENBUFF;
 inline HFILE& FHANDLE = TEXT_SCAN_STATE.FHANDLE;
 inline int16_t& BYTESREAD = TEXT_SCAN_STATE.BYTESREAD;
+inline uint16_t& TEXT_LENGTH = TEXT_SCAN_STATE.TEXT_LENGTH;
+inline int32_t& JPTR = TEXT_SCAN_STATE.JPTR;
 
 // The last position of a chunk of `bytes_read` bytes that the scan tests, for a query of
 // `length` bytes. A full chunk tests the positions before its successor's start (0 to 29739):

@@ -6,8 +6,6 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/window/winsys.h"
-#include "results/clipboard.h"
-#include "results/reader.h"
 #include "shell/shell.h"
 
 ShellState SHELL;
@@ -33,14 +31,16 @@ void reset_shell_state() {
   SHELL = ShellState{};
   start_up_blocks().clear();
   set_maxavail_override(-1);
-  reset_clipboard_state();
-  reset_reader_state();
 }
 
-void reset_program() {
+void reset_program_state() {
   reset_shell_state();
   reset_search_state();
   reset_results_state();
-  winsys::reset();
   dosfs::listing_cache_reset();
+}
+
+void reset_program() {
+  reset_program_state();
+  winsys::reset();
 }

@@ -122,14 +122,28 @@ constexpr int TEXTPOSTSTR_SIZE = 522;
 // sees the quit message: it ends the program by throwing ProgramEnd.
 void PUMPONEMESSAGE(bool drop_list_clicks);
 
+// The five query controls - the match count, the two radio buttons, the check box and the edit
+// box - enabled or disabled, one after the other in that order: searching and reading disable
+// them, leaving a search or the reader enables them again.
+void ENABLE_QUERY_CONTROLS(bool enable);
+// The Search button's own label, "&Search", back on the button (every search's end sets it).
+void SET_SEARCH_LABEL();
+
 // Thrown to end the program from inside long work or start-up; caught by run_program(), which
 // returns its code. Nothing is posted or tidied on the way out.
 struct ProgramEnd {
   int code;
 };
 
-// Each subsystem gives back its state as at the start of a run; reset_program() calls them all.
+// Each subsystem gives back its own state as at the start of a run: the shell its state and the
+// start-up buffers, the searches the walk's, the scores' and the two searches' state (search/
+// request.cpp), the results the table's, the clipboard copy's and the reader's (results/reset.cpp).
 void reset_shell_state();
 void reset_search_state();
 void reset_results_state();
+// The one list of them, with the file system's listing cache: run_program() calls it at
+// start-up, and reset_program() for a test.
+void reset_program_state();
+// reset_program_state() and a clean window system (winsys::reset()): a test's clean program in
+// the same process.
 void reset_program();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opening the host: with no display, or a backend the build does not have, corvane says so on
+# Opening the host: with no display (and no terminal), or a backend the build does not have, corvane says so on
 # standard error, shows nothing, and exits with 1.
 # Usage: bash host_open.sh BUILD_DIR
 set -uo pipefail
@@ -22,6 +22,7 @@ done <<'CASES'
 no display at all||corvane: no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)
 a display that does not answer|DISPLAY=:9999|corvane: no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)
 the default backend named|CORVANE_BACKEND=sdl|corvane: no display (DISPLAY/WAYLAND_DISPLAY not set or unreachable)
-a backend the build lacks|CORVANE_BACKEND=bogus DISPLAY=:9999|corvane: CORVANE_BACKEND names no backend of this build (sdl)
+a backend the build lacks|CORVANE_BACKEND=bogus DISPLAY=:9999|corvane: CORVANE_BACKEND names no backend of this build (sdl, terminal)
+the terminal named, with none|CORVANE_BACKEND=terminal|corvane: no terminal (standard input and output are not a terminal)
 CASES
 exit $status

@@ -14,6 +14,9 @@
 #   end: running"                        # the whole output, compared exactly (a diff on failure)
 #   cv_expect_contains "status:  CorVane v1.1 "   # a piece of some line of the output
 #   cv_fail "why"                        # ends the test as failed, showing the last run
+#   cv_mk docs/a.txt SUB/b.txt           # files holding "x" under $TMP, their folders made
+#   printf '%s\n' "$script" | cv_run "name" "expected"   # cv_drive on standard input, then
+#                                        # cv_expect_lines, the case's name on standard error
 #
 # cv_drive gives each run 60 seconds; a run that takes longer is a hang, and fails the test.
 # The test passes when it reaches its end.
@@ -48,6 +51,18 @@ cv_drive() {
   CV_OUT=$(cat "$out") CV_ERR=$(cat "$err")
   rm -f "$out" "$err"
   [ "$CV_STATUS" -ne 124 ] || cv_fail "corvane-drive did not finish within 60 seconds"
+}
+
+cv_mk() {
+  local f
+  for f in "$@"; do mkdir -p "$(dirname "$TMP/$f")"; printf 'x' >"$TMP/$f"; done
+}
+
+# cv_run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
+cv_run() {
+  echo "case: $1" >&2
+  cv_drive "$(cat)"
+  cv_expect_lines "$2"
 }
 
 cv_expect_status() {

@@ -6,13 +6,6 @@ source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 T=$TMP
 
-mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
-# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
-run() {
-  echo "case: $1" >&2
-  cv_drive "$(cat)"
-  cv_expect_lines "$2"
-}
 # best QUERY ITEM DRIVES [CWD]: a best-match search with combo item ITEM (0 = 1 best ... 4 = 100)
 best() {
   cat <<S
@@ -34,9 +27,9 @@ button CANCELWND: &Cancel enabled
 exit: 0'
 
 # LETTER.DOC 32784, MYLETTER.TXT 32771, LTR 32763; two slots stay empty
-mk c1/LETTER.DOC c1/LTR c1/DOCS/MYLETTER.TXT
+cv_mk c1/LETTER.DOC c1/LTR c1/DOCS/MYLETTER.TXT
 for q in LETTER letter; do
-  best "$q" 1 "C=$T/c1" "$T/c1" | run "five best for $q" "beep
+  best "$q" 1 "C=$T/c1" "$T/c1" | cv_run "five best for $q" "beep
 list: 5
 list[0]: C:\\LETTER.DOC
 list[1]: C:\\DOCS\\MYLETTER.TXT
@@ -47,8 +40,8 @@ $done_lines"
 done
 
 # all fixed drives: the table is emptied before C only, so D's ranking holds C's files too
-mk c2/LTR c2/ZZZ d2/LETTER.DOC d2/LETTERS.TXT
-best LETTER 1 "C=$T/c2;D=$T/d2" "$T/c2" | run "the ranking covers all fixed drives" "beep
+cv_mk c2/LTR c2/ZZZ d2/LETTER.DOC d2/LETTERS.TXT
+best LETTER 1 "C=$T/c2;D=$T/d2" "$T/c2" | cv_run "the ranking covers all fixed drives" "beep
 list: 5
 list[0]: D:\\LETTER.DOC
 list[1]: D:\\LETTERS.TXT
@@ -61,8 +54,8 @@ $done_lines"
 # listing's order they fill slots 1, 5, 4, 3, 2; the listing after the root sorts them to QC QB QD
 # A1 ZA, and the final listing sorts that again to QD QB QC ZA A1 (a stable sort would keep
 # QB QC QD A1 ZA)
-mk c3/A1 c3/QB c3/QC c3/QD c3/ZA
-best Q 1 "C=$T/c3" "$T/c3" | run "equal scores in the table's order" "beep
+cv_mk c3/A1 c3/QB c3/QC c3/QD c3/ZA
+best Q 1 "C=$T/c3" "$T/c3" | cv_run "equal scores in the table's order" "beep
 list: 5
 list[0]: C:\\QD
 list[1]: C:\\QB
@@ -72,27 +65,27 @@ list[4]: C:\\A1
 $done_lines"
 
 # one best match: of XAB and YAB (both 32769 for AB) the first offered stays
-mk c4/XAB c4/YAB c4/SUB/XXXAB
-best AB 0 "C=$T/c4" "$T/c4" | run "one best match keeps the first of equals" "beep
+cv_mk c4/XAB c4/YAB c4/SUB/XXXAB
+best AB 0 "C=$T/c4" "$T/c4" | cv_run "one best match keeps the first of equals" "beep
 list: 1
 list[0]: C:\\XAB
 $done_lines"
 
 # twelve characters are taken, the thirteenth dropped: XXXXXXXXXXXXQ scores as XXXXXXXXXXXX,
 # for which Z (32730) beats QQ (32728); XXXXXXXXXXXQ makes QQ win (32733)
-mk c5/QQ c5/Z
-best XXXXXXXXXXXXQ 0 "C=$T/c5" "$T/c5" | run "the thirteenth character is dropped" "beep
+cv_mk c5/QQ c5/Z
+best XXXXXXXXXXXXQ 0 "C=$T/c5" "$T/c5" | cv_run "the thirteenth character is dropped" "beep
 list: 1
 list[0]: C:\\Z
 $done_lines"
-best XXXXXXXXXXXQ 0 "C=$T/c5" "$T/c5" | run "the twelfth character is taken" "beep
+best XXXXXXXXXXXQ 0 "C=$T/c5" "$T/c5" | cv_run "the twelfth character is taken" "beep
 list: 1
 list[0]: C:\\QQ
 $done_lines"
 
 # a drive with no plain files lists the empty table
 mkdir -p "$T/c6/EMPTY"
-best LETTER 1 "C=$T/c6" "$T/c6" | run "no plain files" "beep
+best LETTER 1 "C=$T/c6" "$T/c6" | cv_run "no plain files" "beep
 list: 5
 list[0]: 
 list[1]: 
@@ -103,8 +96,8 @@ $done_lines"
 
 # a stop lists the table as it stands: Alt+S is taken by the third directory's pump, so the files
 # of the root and of D1 have been scored
-mk c7/LTR c7/D1/LETTERS.TXT c7/D2/LETTER.DOC c7/D3/LETTER
-run "a stop lists the table so far" "beep
+cv_mk c7/LTR c7/D1/LETTERS.TXT c7/D2/LETTER.DOC c7/D3/LETTER
+cv_run "a stop lists the table so far" "beep
 list: 5
 list[0]: C:\\D1\\LETTERS.TXT
 list[1]: C:\\LTR

@@ -5,13 +5,6 @@ source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 T=$TMP
 
-mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
-# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
-run() {
-  echo "case: $1" >&2
-  cv_drive "$(cat)"
-  cv_expect_lines "$2"
-}
 # exact QUERY DRIVE_ROOT: a script that runs an exact search for QUERY on drive C and prints the
 # list, the status line and the buttons.
 exact() {
@@ -33,8 +26,8 @@ button CANCELWND: &Cancel enabled
 exit: 0'
 
 # --- the root's matches come first
-mk c1/COMMAND.COM c1/DOS/COMMAND.COM c1/DOS/OTHER.COM
-exact COMMAND.COM "$T/c1" | run "COMMAND.COM at the root and in DOS" "beep
+cv_mk c1/COMMAND.COM c1/DOS/COMMAND.COM c1/DOS/OTHER.COM
+exact COMMAND.COM "$T/c1" | cv_run "COMMAND.COM at the root and in DOS" "beep
 list: 2
 list[0]: C:\\COMMAND.COM
 list[1]: C:\\DOS\\COMMAND.COM
@@ -42,17 +35,17 @@ status: Found ... 2 Files
 $ending"
 
 # --- plain files only: no hidden file, no hidden folder's files, no directory, no linked folder
-mk c2/README.TXT c2/.HIDDEN.TXT c2/.hid/IN.TXT c2/SUB/B.DAT c2/SUB/a.txt
+cv_mk c2/README.TXT c2/.HIDDEN.TXT c2/.hid/IN.TXT c2/SUB/B.DAT c2/SUB/a.txt
 mkdir -p "$T/c2/DIR.TXT"
 ln -s "$T/c2/SUB" "$T/c2/LINK"
-exact '*.*' "$T/c2" | run "*.* lists every plain file" "beep
+exact '*.*' "$T/c2" | cv_run "*.* lists every plain file" "beep
 list: 3
 list[0]: C:\\README.TXT
 list[1]: C:\\SUB\\B.DAT
 list[2]: C:\\SUB\\A.TXT
 status: Found ... 3 Files
 $ending"
-exact '*.TXT' "$T/c2" | run "hidden files, folders and matching directories are not listed" "beep
+exact '*.TXT' "$T/c2" | cv_run "hidden files, folders and matching directories are not listed" "beep
 list: 2
 list[0]: C:\\README.TXT
 list[1]: C:\\SUB\\A.TXT
@@ -60,15 +53,15 @@ status: Found ... 2 Files
 $ending"
 
 # --- a query in lower case finds the upper-case names; the lines show them in upper case
-mk c3/autoexec.bat c3/X/run.BAT c3/X/NOTBAT.TXT
-exact '*.bat' "$T/c3" | run "*.bat finds *.BAT" "beep
+cv_mk c3/autoexec.bat c3/X/run.BAT c3/X/NOTBAT.TXT
+exact '*.bat' "$T/c3" | cv_run "*.bat finds *.BAT" "beep
 list: 2
 list[0]: C:\\AUTOEXEC.BAT
 list[1]: C:\\X\\RUN.BAT
 status: Found ... 2 Files
 $ending"
 
-exact 'NOSUCH.*' "$T/c3" | run "no match" "beep
+exact 'NOSUCH.*' "$T/c3" | cv_run "no match" "beep
 list: 0
 status: Found ... 0 Files
 $ending"
@@ -76,7 +69,7 @@ $ending"
 # --- a query naming another folder or a drive is no name pattern: nothing is listed (taken as a
 # pattern, SUB\*.* would list SUB's files under the root's path)
 for q in 'SUB\*.*' '..\*.*' 'C:*.*' 'SUB/*.*'; do
-  exact "$q" "$T/c2" | run "query $q lists nothing" "beep
+  exact "$q" "$T/c2" | cv_run "query $q lists nothing" "beep
 list: 0
 status: Found ... 0 Files
 $ending"
@@ -84,8 +77,8 @@ done
 
 # --- a stop: Alt+S is taken by the pump of the third directory (the first pump takes the Enter
 # key's release, the second the Alt key's press), so D2 and after are not searched
-mk c4/A.TXT c4/D1/B.TXT c4/D2/C.TXT c4/D3/D.TXT c4/D4/E.TXT
-run "a stop shows the found count and &Search" "button SEARCHWND: &Stop Search enabled
+cv_mk c4/A.TXT c4/D1/B.TXT c4/D2/C.TXT c4/D3/D.TXT c4/D4/E.TXT
+cv_run "a stop shows the found count and &Search" "button SEARCHWND: &Stop Search enabled
 button CANCELWND: &Cancel disabled
 beep
 list: 2
@@ -112,7 +105,7 @@ S
 mkdir -p "$T/c5/MANY" "$T/c5/NEXT"
 (cd "$T/c5/MANY" && seq -f 'F%05g.TXT' 0 32767 | xargs touch)
 printf 'x' >"$T/c5/NEXT/LAST.TXT"
-run "a full list ends the search" "msgbox: Not Able To Post All Finds
+cv_run "a full list ends the search" "msgbox: Not Able To Post All Finds
   caption: 
   style: 0x30
   answer: ok

@@ -5,18 +5,11 @@ source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 T=$TMP
 
-mk() { for f in "$@"; do mkdir -p "$(dirname "$T/$f")"; printf 'x' >"$T/$f"; done; }
-# run NAME EXPECTED < SCRIPT: runs the script and compares its whole output.
-run() {
-  echo "case: $1" >&2
-  cv_drive "$(cat)"
-  cv_expect_lines "$2"
-}
 
-mk c/A.TXT d/B.TXT e/C.TXT f/D.TXT
+cv_mk c/A.TXT d/B.TXT e/C.TXT f/D.TXT
 map="C=$T/c;D:removable=$T/d;E=$T/e;F:remote=$T/f"
 
-run "all fixed drives in letter order, exact" "beep
+cv_run "all fixed drives in letter order, exact" "beep
 list: 2
 list[0]: C:\\A.TXT
 list[1]: E:\\C.TXT
@@ -33,7 +26,7 @@ print status
 click CANCELWND
 S
 
-run "all fixed drives in letter order, best" "beep
+cv_run "all fixed drives in letter order, best" "beep
 list: 5
 list[0]: C:\\A.TXT
 list[1]: E:\\C.TXT
@@ -51,7 +44,7 @@ print list
 click CANCELWND
 S
 
-run "the current drive alone, a removable one" "check ALLWND: 0
+cv_run "the current drive alone, a removable one" "check ALLWND: 0
 check NAMESWND: 1
 check TEXTWND: 0
 beep
@@ -73,7 +66,7 @@ print status
 click CANCELWND
 S
 
-run "no query" "msgbox: No Search String Entered!!!
+cv_run "no query" "msgbox: No Search String Entered!!!
   caption: 
   style: 0x30
   answer: ok
@@ -93,7 +86,7 @@ mkdir -p "$T/g"
 printf 'eine größe Zahl\n' >"$T/g/a.txt"
 printf 'GRÖßE\n' >"$T/g/b.txt"
 printf 'GROSSE\n' >"$T/g/c.txt"
-run "a text query is raised for a to z only" "beep
+cv_run "a text query is raised for a to z only" "beep
 status: Found ...1 Texts
 exit: 0" <<S
 drives C=$T/g
@@ -109,7 +102,7 @@ click CANCELWND
 S
 
 # 100 best: a hundred lines, even with three files
-mk h/A h/B h/C
+cv_mk h/A h/B h/C
 echo "case: 100 best lists 100 lines" >&2
 cv_drive "drives C=$T/h
 cwd $T/h

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real window: runs build/corvane under Xvfb, types into it with xdotool, searches a small
 # tree, copies the results through the program's clipboard path and reads them back with xclip,
-# pastes text from xclip into the edit box, saves a screenshot, and closes the window with Alt+F4.
+# turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a
+# screenshot, and closes the window with Alt+F4; then starts it twice more and ends it with Cancel
+# and with the system menu's Close.
 # Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
 set -uo pipefail
 
@@ -66,12 +68,32 @@ export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # second copy (X is reached through its socket file all the same).
 netns=""
 unshare -n true 2>/dev/null && netns="unshare -n"
-(cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
-corvane_pid=$!
-wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
-[ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-sleep 0.3
+# Starts the program on the tree and waits for its main window (wid).
+start_corvane() {
+  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
+  corvane_pid=$!
+  wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
+  [ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  sleep 0.3
+}
+# Waits for the program to end after WHAT; it must end with exit code 0 (under the sanitizers a
+# leak or any other report makes the code 1).
+expect_exit_0() {
+  local code=""
+  while [ $SECONDS -lt $deadline ]; do
+    if ! kill -0 "$corvane_pid" 2>/dev/null; then
+      wait "$corvane_pid"
+      code=$?
+      corvane_pid=""
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$code" ] || fail "corvane did not end after $1"
+  [ "$code" = 0 ] || fail "corvane ended with exit code $code after $1"
+}
+start_corvane
 
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
 
@@ -122,6 +144,10 @@ for _ in $(seq 1 10); do
 done
 [ -n "$copied" ] || expect_clipboard "$results" "the copied results"
 sleep 0.2
+# The copied lines through corvane-path give the host paths of the files, in order.
+paths=$(timeout 10 xclip -o -selection clipboard | CORVANE_DRIVES="C=$tmp/tree" timeout 10 "$build/corvane-path")
+[ "$paths" = "$tmp/tree/FILE.TXT
+$tmp/tree/SUB/FILE.TXT" ] || fail "xclip -o | corvane-path gave [$paths]"
 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
 
 # 4. Text put on the clipboard by another program pastes into the edit box (UTF-8 intact).
@@ -148,19 +174,20 @@ esac
 
 # 6. Alt+F4 closes the main window and the program ends with exit code 0.
 keys alt+F4
-code=""
-while [ $SECONDS -lt $deadline ]; do
-  if ! kill -0 "$corvane_pid" 2>/dev/null; then
-    wait "$corvane_pid"
-    code=$?
-    corvane_pid=""
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$code" ] || fail "corvane did not end after Alt+F4"
-[ "$code" = 0 ] || fail "corvane ended with exit code $code"
+expect_exit_0 Alt+F4
+
+# 7. The other ways out end the same way, windows and all: Cancel (Alt+C) when idle, and Close in
+#    the system menu (Alt+Space, then its mnemonic).
+deadline=$((SECONDS + 60))
+start_corvane
+keys alt+c
+expect_exit_0 "Cancel (Alt+C)"
+start_corvane
+keys alt+space
+sleep 0.3
+keys c
+expect_exit_0 "Close in the system menu"
 for shot in main paste about; do
   [ -s "$build/screenshot-$shot.png" ] || fail "the screenshot $shot is empty"
 done
-echo "ok: typed, searched, copied, pasted and closed; screenshots $build/screenshot-{main,paste,about}.png"
+echo "ok: typed, searched, copied, pasted, closed three ways; screenshots $build/screenshot-{main,paste,about}.png"

@@ -15,37 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_tree.h"
 #include "platform/files/dosfs.h"
 
 namespace files_test {
 
-class TempTree {
- public:
-  TempTree() {
-    char templ[] = "/tmp/corvane-files-XXXXXX";
-    const char* made = ::mkdtemp(templ);
-    if (made) root_ = made;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
-  void mkdirp(const std::string& rel) const { std::filesystem::create_directories(path(rel)); }
-  void wfile(const std::string& rel, const std::string& text = "x") const {
-    std::ofstream(path(rel), std::ios::binary) << text;
-  }
-  // Maps this tree as drive C: (and only it).
-  void map_as_c() const {
-    dosfs::reset();
-    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, root_}});
-    dosfs::set_working_directory(root_);
-  }
-
- private:
-  std::string root_;
-};
+using TempTree = cvtest::TempTree;
 
 struct Found {
   std::string name;

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tree : shelltest::TempTree {
-  Tree() : TempTree("cv-hardening-faults") {}
+  Tree() : TempTree("cv-hardening-faults.") {}
 };
 
 // A file of `size` dots with "tea" at the given places.
@@ -36,12 +36,12 @@ std::string dots_with_tea(size_t size, std::initializer_list<size_t> places) {
 //   "A.TXT"         the first file the text searches open;
 //   "BIG 2nd chunk" BIG.TXT's second chunk (the file ends after its first).
 void make_tree(const Tree& t, const std::string& without = "") {
-  if (without != "A.TXT") t.write("A.TXT", "a cup of tea");
-  t.write("BIG.TXT", without == "BIG 2nd chunk" ? dots_with_tea(30000, {100}) : dots_with_tea(40000, {100, 35000}));
-  t.write("Z.TXT", "tea for two");
-  fs::create_directories(t.root / "SUB");
+  if (without != "A.TXT") t.wfile("A.TXT", "a cup of tea");
+  t.wfile("BIG.TXT", without == "BIG 2nd chunk" ? dots_with_tea(30000, {100}) : dots_with_tea(40000, {100, 35000}));
+  t.wfile("Z.TXT", "tea for two");
+  t.mkdirp("SUB");
   if (without != "SUB files") {
-    for (int i = 1; i <= 6; ++i) t.write("SUB/S" + std::to_string(i) + ".TXT", "more tea " + std::to_string(i));
+    for (int i = 1; i <= 6; ++i) t.wfile("SUB/S" + std::to_string(i) + ".TXT", "more tea " + std::to_string(i));
   }
 }
 
@@ -53,7 +53,7 @@ Outcome run_search(const Tree& tree, Kind kind, const dosfs::Faults& faults = {}
   const bool text = kind == Kind::ExactText || kind == Kind::BestText;
   const bool exact = kind == Kind::ExactNames || kind == Kind::ExactText;
   const std::string query = text ? "tea" : exact ? "*.TXT" : "S1.TXT";
-  return shelltest::search_once(tree.root, query, text, exact ? &ShellState::HINDEX_EXACT : &ShellState::HINDEX_10,
+  return shelltest::search_once(tree.root(), query, text, exact ? &ShellState::HINDEX_EXACT : &ShellState::HINDEX_10,
                                 faults);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_tree.h"
 #include "platform/files/dosfs.h"
 #include "search/walk.h"
 #include "shell/state.h"
@@ -22,21 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Tree {
-  std::string root;
-  Tree() {
-    char templ[] = "/tmp/cv-walk-XXXXXX";
-    root = mkdtemp(templ);
-  }
-  ~Tree() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  void dir(const std::string& path) { fs::create_directories(root + "/" + path); }
-  void file(const std::string& path) {
-    fs::create_directories(fs::path(root + "/" + path).parent_path());
-    std::ofstream(root + "/" + path) << "x";
-  }
+// A fresh tree for each walk.
+struct Tree : cvtest::TempTree {
+  Tree() : TempTree("cv-walk-") {}
 };
 
 char dirsearch[260];
@@ -59,7 +48,7 @@ std::vector<std::string> walk(const Tree& tree, bool text_walk, bool keep_positi
   reset_program();
   DIRSEARCH_STRING = dirsearch;
   dosfs::reset();
-  dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root}});
+  dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root()}});
   SEARCHDRIVE = 'C';
   set_walk_keeps_positions(keep_positions);
   LOG.clear();
@@ -98,25 +87,25 @@ void expect_visits(const Tree& tree, const Visits& expected, const char* name) {
 
 TEST(Walk, PreOrderDepthFirst) {
   Tree t;
-  t.file("ROOT.TXT");
-  t.dir("A/X");
-  t.file("A/X/F.TXT");
-  t.dir("B");
+  t.wfile("ROOT.TXT");
+  t.mkdirp("A/X");
+  t.wfile("A/X/F.TXT");
+  t.mkdirp("B");
   expect_visits(t, {"C:\\*.*", "C:\\A\\*.*", "C:\\A\\X\\*.*", "C:\\B\\*.*"}, "A with X, then B");
 }
 
 TEST(Walk, RootWithoutSubdirectories) {
   Tree t;
-  t.file("ONLY.TXT");
+  t.wfile("ONLY.TXT");
   expect_visits(t, {"C:\\*.*"}, "one visit");
 }
 
 TEST(Walk, ClimbsBackAndGoesOnWithTheNextSibling) {
   Tree t;
-  t.dir("DOS/UTIL/DEEP");
-  t.dir("DOS/ZIP");
-  t.dir("WINDOWS/SYSTEM");
-  t.file("DOS/COMMAND.COM");
+  t.mkdirp("DOS/UTIL/DEEP");
+  t.mkdirp("DOS/ZIP");
+  t.mkdirp("WINDOWS/SYSTEM");
+  t.wfile("DOS/COMMAND.COM");
   expect_visits(t,
                 {"C:\\*.*", "C:\\DOS\\*.*", "C:\\DOS\\UTIL\\*.*", "C:\\DOS\\UTIL\\DEEP\\*.*", "C:\\DOS\\ZIP\\*.*",
                  "C:\\WINDOWS\\*.*", "C:\\WINDOWS\\SYSTEM\\*.*"},
@@ -125,21 +114,21 @@ TEST(Walk, ClimbsBackAndGoesOnWithTheNextSibling) {
 
 TEST(Walk, DotEntriesHiddenDirectoriesAndLinksAreNotEntered) {
   Tree t;
-  t.dir("A/IN");
-  t.dir(".HIDDEN/SUB");
-  t.dir("B");
-  fs::create_directory_symlink(t.root + "/A", t.root + "/LINK");  // attribute 0x11
-  fs::create_directory_symlink(t.root + "/B", t.root + "/A/BACK");
+  t.mkdirp("A/IN");
+  t.mkdirp(".HIDDEN/SUB");
+  t.mkdirp("B");
+  fs::create_directory_symlink(t.root() + "/A", t.root() + "/LINK");  // attribute 0x11
+  fs::create_directory_symlink(t.root() + "/B", t.root() + "/A/BACK");
   expect_visits(t, {"C:\\*.*", "C:\\A\\*.*", "C:\\A\\IN\\*.*", "C:\\B\\*.*"}, "no ., .., hidden or link");
 }
 
 TEST(Walk, WholeEightThreeNamesAreEnteredAndToldApart) {
   Tree t;
-  t.dir("A.B/IN");
-  t.dir("PROJECTS.NEW/N1");
-  t.dir("PROJECTS.OLD/O1");
-  t.dir("PROJECTS.OLD/O2");
-  t.dir("Z");
+  t.mkdirp("A.B/IN");
+  t.mkdirp("PROJECTS.NEW/N1");
+  t.mkdirp("PROJECTS.OLD/O1");
+  t.mkdirp("PROJECTS.OLD/O2");
+  t.mkdirp("Z");
   expect_visits(t,
                 {"C:\\*.*", "C:\\A.B\\*.*", "C:\\A.B\\IN\\*.*", "C:\\PROJECTS.NEW\\*.*", "C:\\PROJECTS.NEW\\N1\\*.*",
                  "C:\\PROJECTS.OLD\\*.*", "C:\\PROJECTS.OLD\\O1\\*.*", "C:\\PROJECTS.OLD\\O2\\*.*", "C:\\Z\\*.*"},
@@ -157,10 +146,10 @@ TEST(Walk, SubdirectoryPastTwoHundredFortyCharactersIsSkipped) {
     chain += std::string(name) + "/";
     dos += std::string(name) + "\\";
   }
-  t.dir(chain + "AAAAAAAA.AAA/INSIDE");  // 228 + 12 + 4 = 244: skipped, as the first subdirectory
-  t.dir(chain + "ABCDEFGH/INSIDE");      // 240: entered; its INSIDE would be 247: skipped
-  t.dir(chain + "ABCDEFGH.IJ");          // 243: skipped, as a next sibling
-  t.dir(chain + "B");                    // 233: entered
+  t.mkdirp(chain + "AAAAAAAA.AAA/INSIDE");  // 228 + 12 + 4 = 244: skipped, as the first subdirectory
+  t.mkdirp(chain + "ABCDEFGH/INSIDE");      // 240: entered; its INSIDE would be 247: skipped
+  t.mkdirp(chain + "ABCDEFGH.IJ");          // 243: skipped, as a next sibling
+  t.mkdirp(chain + "B");                    // 233: entered
   Visits expected = {"C:\\*.*"};
   std::string level = "C:\\";
   for (int k = 0; k < 25; ++k) {
@@ -181,12 +170,12 @@ TEST(Walk, VanishedDirectoryEndsTheResumption) {
   static Tree* tree;
   Tree t;
   tree = &t;
-  t.dir("A/X");
-  t.dir("A/Y");
-  t.dir("B");
+  t.mkdirp("A/X");
+  t.mkdirp("A/Y");
+  t.mkdirp("B");
   ON_VISIT = [](const std::string& pattern) {
     if (pattern == "C:\\A\\X\\*.*") {
-      fs::rename(tree->root + "/A/X", tree->root + "/A/W");
+      fs::rename(tree->root() + "/A/X", tree->root() + "/A/W");
       dosfs::listing_cache_reset();
     }
   };
@@ -195,7 +184,7 @@ TEST(Walk, VanishedDirectoryEndsTheResumption) {
 
 TEST(Walk, MovesAndPhaseEnds) {
   Tree t;
-  t.dir("A/X");
+  t.mkdirp("A/X");
   const Visits expected = {"visit C:\\*.*",       "phase end", "move C:\\A\\*.*", "visit C:\\A\\*.*",
                            "phase end",           "move C:\\A\\X\\*.*", "visit C:\\A\\X\\*.*", "phase end",
                            "move C:\\A\\*.*",     "move C:\\*.*", "end"};
@@ -207,8 +196,8 @@ TEST(Walk, MovesAndPhaseEnds) {
 
 TEST(Walk, StopIsSeenAtTheTopOfTheNextVisit) {
   Tree t;
-  t.dir("A/X");
-  t.dir("B");
+  t.mkdirp("A/X");
+  t.mkdirp("B");
   ON_VISIT = [](const std::string& pattern) {
     if (pattern == "C:\\A\\*.*") ABORT = true;
   };
@@ -218,7 +207,7 @@ TEST(Walk, StopIsSeenAtTheTopOfTheNextVisit) {
 
 TEST(Walk, SkipLeavesTheFilesOfTheNextTextVisitOnly) {
   Tree t;
-  t.dir("A/X");
+  t.mkdirp("A/X");
   ON_VISIT = [](const std::string& pattern) {
     if (pattern == "C:\\*.*") SKIP = true;
   };
@@ -236,11 +225,11 @@ TEST(Walk, SkipLeavesTheFilesOfTheNextTextVisitOnly) {
 
 TEST(Walk, MissingDriveRootListsNothing) {
   Tree t;
-  t.dir("A");
+  t.mkdirp("A");
   reset_program();
   DIRSEARCH_STRING = dirsearch;
   dosfs::reset();
-  dosfs::set_drive_map({{'C', DRIVE_FIXED, t.root}});
+  dosfs::set_drive_map({{'C', DRIVE_FIXED, t.root()}});
   SEARCHDRIVE = 'Q';  // no such drive: find first fails, the walk climbs at depth 0
   LOG.clear();
   WalkHooks hooks;
@@ -256,7 +245,7 @@ TEST(Walk, WideDirectoryIsReadOnceAndWalkedInOrder) {
   for (int k = 0; k < 300; ++k) {
     char name[9];
     std::snprintf(name, sizeof name, "D%04d", k);
-    t.dir(std::string("WIDE/") + name);
+    t.mkdirp(std::string("WIDE/") + name);
   }
   expected.push_back("C:\\WIDE\\*.*");
   for (int k = 0; k < 300; ++k) {
@@ -286,8 +275,8 @@ TEST(Walk, KeptPositionsMatchThePlainResumptionOnRandomTrees) {
       std::string name = std::string(parts[random() % 10]) + (random() % 2 ? std::to_string(random() % 4) : "");
       const std::string path = parent.empty() ? name : parent + "/" + name;
       if (path.size() > 200) continue;
-      t.dir(path);
-      if (random() % 4 == 0) t.file(path + "/F.TXT");
+      t.mkdirp(path);
+      if (random() % 4 == 0) t.wfile(path + "/F.TXT");
       dirs.push_back(path);
     }
     for (bool text_walk : {false, true}) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../common/temp_tree.h"
 #include "platform/files/dosfs.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -16,25 +17,7 @@
 
 namespace shelltest {
 
-// A temporary folder, removed with everything in it at the end.
-struct TempTree {
-  std::filesystem::path root;
-  explicit TempTree(const std::string& name) {
-    std::string pattern = "/tmp/" + name + ".XXXXXX";
-    root = mkdtemp(pattern.data());
-  }
-  ~TempTree() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-  void write(const std::string& name, std::string_view bytes) const {
-    std::filesystem::create_directories((root / name).parent_path());
-    std::ofstream(root / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-};
+using cvtest::TempTree;
 
 struct SearchOutcome {
   std::vector<std::string> lines;

@@ -28,7 +28,7 @@ void offer(uint16_t score, const std::string& line) {
   BESTCORRELOFFILE = score;
   std::memset(text_line, 0, sizeof text_line);
   std::memcpy(text_line, line.data(), line.size());
-  ADDTOMATRIX();
+  ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
 }
 
 std::string slots() {
@@ -100,6 +100,49 @@ TEST(BestTable, InsertionRules) {
     QUICKSORT(1, MAXBEST);
     EXPECT_EQ(slots(), c.expected) << c.name;
   }
+}
+
+// The line the callers hand over must fit a row of 255 bytes with its zero byte; the score alone
+// does not let it in.
+TEST(BestTable, OfferedLinesFitTheirRow) {
+  struct Case {
+    const char* name;
+    size_t directory;  // bytes of the directory part ("D" repeated), name searches only
+    size_t line;       // bytes of the name (name search) or of the whole line (text search)
+    bool name_search;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"text line of 254 bytes", 0, 254, false, true},
+      {"text line of 255 bytes", 0, 255, false, false},
+      {"directory and name of 254 bytes", 242, 12, true, true},
+      {"directory and name of 255 bytes", 243, 12, true, false},
+      {"name alone", 0, 12, true, true},
+  };
+  for (const Case& c : cases) {
+    start_table(1);
+    const std::string directory(c.directory, 'D');
+    const std::string line(c.line, 'N');
+    if (c.name_search) {
+      ADDNAMETOMATRIX(900, directory, line);
+    } else {
+      offer(900, line);
+    }
+    EXPECT_EQ(CORREL_OF_FIND[1], c.kept ? 900 : 0) << c.name;
+    EXPECT_EQ(std::string(FIND_LINE[1]), c.kept ? directory + line : "") << c.name;
+  }
+}
+
+// The name line is the directory part and the name, joined and ended by a zero byte, whatever
+// the row held before.
+TEST(BestTable, NameLineReplacesALongerRow) {
+  start_table(1);
+  ADDNAMETOMATRIX(5, "C:\\LONG\\", "LONGNAME.TXT");
+  ADDNAMETOMATRIX(6, "C:\\", "A");
+  EXPECT_STREQ(FIND_LINE[1], "C:\\A");
+  EXPECT_EQ(CORREL_OF_FIND[1], 6);
+  ADDNAMETOMATRIX(6, "C:\\", "B");  // an equal score does not enter
+  EXPECT_STREQ(FIND_LINE[1], "C:\\A");
 }
 
 TEST(BestTable, RowBehindTheZeroKeepsItsBytes) {

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tree : shelltest::TempTree {
-  Tree() : TempTree("cv-text-search") {}
+  Tree() : TempTree("cv-text-search.") {}
 };
 
 using Outcome = shelltest::SearchOutcome;
@@ -31,7 +31,7 @@ using Outcome = shelltest::SearchOutcome;
 // value, read once the program has started) and gives back what the window shows afterwards.
 Outcome run_search(const Tree& tree, const std::string& query, int32_t ShellState::*how_many,
                    const dosfs::Faults& faults = {}) {
-  return shelltest::search_once(tree.root, query, true, how_many, faults);
+  return shelltest::search_once(tree.root(), query, true, how_many, faults);
 }
 
 // Files of random text at and around the chunk boundaries, in the order the walk reads them.
@@ -75,7 +75,7 @@ void write_tree(const RandomTree& t) {
   for (const auto& [path, bytes] : t.files) {
     std::string host = path.substr(3);
     std::replace(host.begin(), host.end(), '\\', '/');
-    t.tree.write(host, bytes);
+    t.tree.wfile(host, bytes);
   }
 }
 
@@ -158,8 +158,8 @@ TEST(TextSearchProgram, BestListsEachFilesPlainCandidate) {
 
 TEST(TextSearchProgram, FileErrorsPassInSilence) {
   Tree tree;
-  tree.write("A.TXT", {'t', 'e', 'a'});
-  tree.write("B.TXT", {'T', 'E', 'A'});
+  tree.wfile("A.TXT", {'t', 'e', 'a'});
+  tree.wfile("B.TXT", {'T', 'E', 'A'});
   const struct {
     const char* name;
     dosfs::Faults faults;

@@ -486,6 +486,53 @@ TEST_F(List, ScrollBarsScrollWithoutSelecting) {
   }
 }
 
+// Where the list draws its lines' text: the x of each text drawn, in the list's coordinates.
+class TextPositions : public winsys::Canvas {
+ public:
+  std::vector<int> xs;
+  void push(const RECT&) override {}
+  void pop() override {}
+  void fill_rect(const RECT&, winsys::Color) override {}
+  void frame_rect(const RECT&, winsys::Color) override {}
+  void line(int, int, int, int, winsys::Color) override {}
+  void dotted_rect(const RECT&, winsys::Color) override {}
+  void pixel(int, int, winsys::Color) override {}
+  void text(int x, int, std::string_view, winsys::Color, winsys::Font) override { xs.push_back(x); }
+  void icon(int, int, const winsys::IconImage&) override {}
+};
+
+TEST_F(List, EmptyingTheListPutsBothScrollPositionsBackToTheStart) {
+  const int right_arrow_x = kX + kW - 1 - 16 - 8, hbar_y = kY + kH - 9;
+  struct Way {
+    const char* name;
+    std::function<void()> scroll;
+  };
+  const std::vector<Way> ways = {
+      {"right arrow", [&] { click(right_arrow_x, hbar_y); }},
+      {"track right of the thumb", [&] { click(right_arrow_x - 30, hbar_y); }},
+      {"Right key", [&] { SetFocus(list); key(VK_RIGHT); key(VK_RIGHT); }},
+      {"thumb dragged right", [&] { down(kX + 1 + 16 + 3, hbar_y); move(kX + kW, hbar_y); up(kX + kW, hbar_y); }},
+  };
+  auto drawn_at = [&] {
+    TextPositions canvas;
+    winsys::window_hooks(list).paint(list, canvas);
+    return canvas.xs;
+  };
+  for (const Way& w : ways) {
+    make_list(40);
+    const std::vector<int> fresh = drawn_at();
+    ASSERT_FALSE(fresh.empty()) << w.name;
+    SendMessage(list, LB_SETTOPINDEX, 20, 0);
+    w.scroll();
+    ASSERT_LT(drawn_at().front(), fresh.front()) << w.name << ": the text moved left";
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < 40; ++i) add("C:\\LINE" + std::to_string(i) + ".TXT");
+    EXPECT_EQ(top_index(), 0) << w.name;
+    EXPECT_EQ(drawn_at(), fresh) << w.name << ": the refilled list is drawn as a new one";
+    DestroyWindow(list);
+  }
+}
+
 TEST_F(List, TheThumbFollowsThePointerBothWays) {
   make_list(40);
   int full = visible_lines();

@@ -11,7 +11,8 @@
 namespace backend {
 
 enum class Kind {
-  Sdl,  // host windows of the desktop (X11, Wayland)
+  Sdl,       // host windows of the desktop (X11, Wayland)
+  Terminal,  // the text terminal on standard input and output
 };
 const char* kind_name(Kind kind);
 
@@ -25,9 +26,10 @@ class Host {
   virtual winsys::Backend& backend() = 0;
 };
 
-// Opens the host chosen by CORVANE_BACKEND ("sdl"; unset or empty: the default). Also fits the
-// window system's default client size to the host's screen. nullptr with the message to show
-// (without the program's name) when there is no host to draw on.
+// Opens the host chosen by CORVANE_BACKEND ("sdl" or "terminal"; unset or empty: the default,
+// which is the window where a display answers and else the terminal, when standard input and
+// output are one). Also fits the window system's default client size to the host's screen.
+// nullptr with the message to show (without the program's name) when there is no host to draw on.
 std::unique_ptr<Host> open_host(std::string* error);
 
 }  // namespace backend

@@ -216,13 +216,29 @@ class FontMeasure final : public winsys::TextMeasure {
   int line_height(winsys::Font font) const override { return paint::line_height(font); }
 };
 
+const FontMeasure& font_measure() {
+  static const FontMeasure measure;
+  return measure;
+}
+
 // ---- caches
+// Both are bounded by the bytes they hold, whatever the lengths of the texts asked for.
 struct WidthCache {
   std::unordered_map<std::string, int> map;
+  size_t bytes = 0;
 };
 // The caches live to the end of the process (never destroyed, so what they hold stays theirs).
 WidthCache* const width_cache = new WidthCache[2];
-constexpr size_t kMaxWidths = 8192;
+constexpr size_t kMaxWidthBytes = 1u << 20;  // each font's
+constexpr size_t kMaxWidthKey = 1024;        // longer texts are measured every time
+constexpr size_t kWidthEntryOverhead = 64;   // the map's node and the string's own bytes
+
+void clear_width_cache() {
+  for (int k = 0; k < 2; ++k) {
+    width_cache[k].map.clear();
+    width_cache[k].bytes = 0;
+  }
+}
 
 struct LineEntry {
   std::string key;
@@ -250,7 +266,10 @@ void evict_lines() {
   }
 }
 
-SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font font) {
+// The line rendered; *owned tells whether the caller frees it: a line too large for the cache
+// (more than a quarter of it) is rendered for this one drawing, and the cache keeps what it had.
+SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font font, bool* owned) {
+  *owned = false;
   std::string key;
   key.reserve(utf8.size() + 5);
   key.push_back(static_cast<char>(quarters_now));
@@ -273,6 +292,10 @@ SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font 
     if (s) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
   }
   const size_t bytes = key.size() + 64 + (s ? static_cast<size_t>(s->pitch) * s->h : 0);
+  if (bytes > kMaxLineBytes / 4) {
+    *owned = s != nullptr;
+    return s;
+  }
   line_cache.order.push_front(LineEntry{key, s, bytes});
   line_cache.map.emplace(std::move(key), line_cache.order.begin());
   ++line_cache.stats.entries;
@@ -365,9 +388,8 @@ void draw_bitmap_text(SDL_Surface* dst, int x, int y, std::string_view utf8, win
 const std::string& font_description() { return fonts().description; }
 
 void install_font_measure() {
-  static FontMeasure measure;
   fonts();
-  winsys::set_text_measure(&measure);
+  winsys::set_text_measure(&font_measure());
 }
 
 std::string display_text(std::string_view utf8) {
@@ -411,14 +433,23 @@ int text_width(std::string_view utf8, winsys::Font font) {
   }
   WidthCache& cache = width_cache[k];
   const std::string key(utf8);
-  auto it = cache.map.find(key);
-  if (it != cache.map.end()) return it->second;
+  const bool keep = key.size() <= kMaxWidthKey;
+  if (keep) {
+    auto it = cache.map.find(key);
+    if (it != cache.map.end()) return it->second;
+  }
   const std::string shown = plain_ascii(utf8) ? key : display_text(utf8);
   int w = 0, h = 0;
   if (TTF_SizeUTF8(face, shown.c_str(), &w, &h) != 0) w = 0;
   w = unscaled(w);
-  if (cache.map.size() >= kMaxWidths) cache.map.clear();
+  if (!keep) return w;
+  const size_t bytes = key.size() + kWidthEntryOverhead;
+  if (cache.bytes + bytes > kMaxWidthBytes) {
+    cache.map.clear();
+    cache.bytes = 0;
+  }
   cache.map.emplace(key, w);
+  cache.bytes += bytes;
   return w;
 }
 
@@ -430,8 +461,7 @@ void set_scale_quarters(int quarters) {
   if (quarters != 5 && quarters != 6 && quarters != 8 && quarters != 12) quarters = 4;
   if (quarters == quarters_now) return;
   quarters_now = quarters;
-  width_cache[0].map.clear();
-  width_cache[1].map.clear();
+  clear_width_cache();
 }
 
 int scale_quarters() { return quarters_now; }
@@ -448,9 +478,10 @@ int program_size(int surface_pixels, int quarters) {
 
 void set_builtin_font(bool on) {
   builtin_only = on;
-  width_cache[0].map.clear();
-  width_cache[1].map.clear();
+  clear_width_cache();
   clear_line_cache();
+  // what the controls measured with the other font no longer holds
+  if (&winsys::text_measure() == &font_measure()) winsys::set_text_measure(&font_measure());
 }
 
 void draw_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Color c, winsys::Font font) {
@@ -459,13 +490,25 @@ void draw_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Co
     draw_bitmap_text(dst, x, y, utf8, c);
     return;
   }
-  SDL_Surface* s = rendered_line(utf8, c, font);
+  bool owned = false;
+  SDL_Surface* s = rendered_line(utf8, c, font, &owned);
   if (!s) return;
   SDL_Rect to{x, y, s->w, s->h};
   SDL_BlitSurface(s, nullptr, dst, &to);
+  if (owned) SDL_FreeSurface(s);
 }
 
 LineCacheStats line_cache_stats() { return line_cache.stats; }
+
+WidthCacheStats width_cache_stats() {
+  WidthCacheStats st;
+  for (int k = 0; k < 2; ++k) {
+    st.entries += width_cache[k].map.size();
+    st.bytes += width_cache[k].bytes;
+  }
+  st.limit = 2 * kMaxWidthBytes;
+  return st;
+}
 
 void clear_line_cache() {
   for (LineEntry& e : line_cache.order) {

@@ -50,9 +50,19 @@ struct LineCacheStats {
 };
 LineCacheStats line_cache_stats();
 void clear_line_cache();
+// The cache of measured widths (bounded by its bytes; a long text is measured every time).
+struct WidthCacheStats {
+  size_t entries = 0;
+  size_t bytes = 0;  // the texts held, with what each entry costs beyond them
+  size_t limit = 0;  // what it never holds more than
+};
+WidthCacheStats width_cache_stats();
 
 // ---------------------------------------------------------------- pictures
 // Writes the icon as a 32 x 32 RGBA PNG file with index 255 transparent. false with a reason.
 bool write_icon_png(const winsys::IconImage& image, const std::string& path, std::string* error);
+// The same at size x size pixels (1 to 1024) for the desktop's icon sizes: each pixel is the
+// area-weighted mean of the icon pixels it covers, so whole multiples keep every pixel sharp.
+bool write_icon_png(const winsys::IconImage& image, int size, const std::string& path, std::string* error);
 
 }  // namespace paint

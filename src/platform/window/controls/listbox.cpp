@@ -637,7 +637,10 @@ LRESULT delete_line(HWND hwnd, ListState* st, int index) {
 void reset_content(HWND hwnd, ListState* st) {
   end_drags(hwnd, st);
   st->clear_lines();
+  // both scroll positions go back to the start, so a list that is refilled never shows its
+  // short lines scrolled out of view
   st->top = st->caret = st->anchor = 0;
+  st->hscroll = 0;
   st->wheel_rest = 0;
   contents_changed(hwnd, st);
 }

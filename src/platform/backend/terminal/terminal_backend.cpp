@@ -1,0 +1,514 @@
+// The terminal backend: ncurses for the screen (it keeps the last frame and sends only the
+// difference) and for the keys it knows; the escape sequences ncurses leaves alone (SGR mouse,
+// bracketed paste, OSC 52) are switched on and read here.
+#define NCURSES_WIDECHAR 1
+#include "platform/backend/terminal/terminal_backend.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#undef lines
+#undef columns
+
+namespace terminal {
+namespace {
+
+// Turned on after ncurses has taken the terminal, off before it is given back: mouse button and
+// drag reports in the SGR form, and bracketed paste.
+constexpr char kModesOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr char kModesOff[] = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+uint64_t coarse_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// ---------------------------------------------------------------- the terminal's state, for signals
+// What a signal handler needs to give the terminal back: only async-signal-safe calls on these.
+struct Saved {
+  int fd = -1;
+  termios shell{};     // the terminal as we found it
+  termios program{};   // the terminal as ncurses set it
+  char leave[512] = {};  // modes off, attributes off, cursor shown, main screen back
+  size_t leave_len = 0;
+  char enter[512] = {};  // the alternate screen again, modes on
+  size_t enter_len = 0;
+  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t resumed = 0;
+  int wake[2] = {-1, -1};  // a byte here ends a wait (after SIGCONT)
+};
+Saved g_saved;
+
+void write_all(int fd, const char* s, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, s, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void give_back_now() {
+  if (!g_saved.active) return;
+  g_saved.active = 0;
+  write_all(g_saved.fd, g_saved.leave, g_saved.leave_len);
+  tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+}
+
+void on_fatal_signal(int sig) {
+  const int saved_errno = errno;
+  give_back_now();
+  signal(sig, SIG_DFL);
+  raise(sig);
+  errno = saved_errno;
+}
+
+void on_stop(int) {
+  const int saved_errno = errno;
+  const bool was = g_saved.active;
+  give_back_now();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Here again after SIGCONT.
+  struct sigaction sa {};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (was) {
+    tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.program);
+    write_all(g_saved.fd, g_saved.enter, g_saved.enter_len);
+    g_saved.active = 1;
+    g_saved.resumed = 1;
+    if (g_saved.wake[1] >= 0) {
+      const char b = 1;
+      (void)!::write(g_saved.wake[1], &b, 1);
+    }
+  }
+  errno = saved_errno;
+}
+
+void at_exit_give_back() { give_back_now(); }
+
+void append(char* buf, size_t cap, size_t* len, const char* s) {
+  if (!s || s == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(s);
+  if (*len + n >= cap) return;
+  std::memcpy(buf + *len, s, n);
+  *len += n;
+}
+
+const char* cap(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  return (s && s != reinterpret_cast<char*>(-1)) ? s : nullptr;
+}
+
+bool locale_is_utf8() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+KeyCodes library_codes() {
+  KeyCodes k;
+  k.up = KEY_UP, k.down = KEY_DOWN, k.left = KEY_LEFT, k.right = KEY_RIGHT;
+  k.home = KEY_HOME, k.end = KEY_END, k.ppage = KEY_PPAGE, k.npage = KEY_NPAGE;
+  k.ic = KEY_IC, k.dc = KEY_DC, k.backspace = KEY_BACKSPACE, k.enter = KEY_ENTER, k.btab = KEY_BTAB;
+  k.f1 = KEY_F(1);
+  k.sleft = KEY_SLEFT, k.sright = KEY_SRIGHT, k.sup = KEY_SR, k.sdown = KEY_SF;
+  k.shome = KEY_SHOME, k.send = KEY_SEND, k.sprev = KEY_SPREVIOUS, k.snext = KEY_SNEXT;
+  k.sdc = KEY_SDC, k.sic = KEY_SIC, k.resize = KEY_RESIZE;
+  return k;
+}
+
+attr_t curses_attr(uint8_t a) {
+  attr_t out = A_NORMAL;
+  if (a & kBold) out |= A_BOLD;
+  if (a & kReverse) out |= A_REVERSE;
+  if (a & kDim) out |= A_DIM;
+  if (a & kUnderline) out |= A_UNDERLINE;
+  return out;
+}
+
+SCREEN* g_screen = nullptr;
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() : decoder_(library_codes(), true) {}
+
+TerminalBackend::~TerminalBackend() { close(); }
+
+bool TerminalBackend::open(std::string* error) {
+  if (open_) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (error) *error = "no terminal (standard input and output are not a terminal)";
+    return false;
+  }
+  std::setlocale(LC_ALL, "");
+  utf8_ = locale_is_utf8();
+  decoder_ = InputDecoder(library_codes(), utf8_);
+  g_saved.fd = STDOUT_FILENO;
+  if (tcgetattr(g_saved.fd, &g_saved.shell) != 0) {
+    if (error) *error = "cannot read the terminal's settings";
+    return false;
+  }
+  // Esc alone waits this long for the rest of a sequence (ncurses' default is a whole second).
+  if (!std::getenv("ESCDELAY")) set_escdelay(100);
+  g_screen = newterm(nullptr, stdout, stdin);
+  if (!g_screen) {
+    if (error) *error = std::string("cannot use the terminal \"") + (std::getenv("TERM") ? std::getenv("TERM") : "") + "\"";
+    return false;
+  }
+  set_term(g_screen);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  curs_set(0);
+  // Mouse reports are read here (the SGR form), never as ncurses' own mouse key.
+  keyok(KEY_MOUSE, FALSE);
+  getmaxyx(stdscr, rows_, cols_);
+  tcgetattr(g_saved.fd, &g_saved.program);
+
+  g_saved.leave_len = g_saved.enter_len = 0;
+  append(g_saved.leave, sizeof g_saved.leave, &g_saved.leave_len, kModesOff);
+  append(g_saved.leave, sizeof g_saved.leave, &g_saved.leave_len, cap("sgr0"));
+  append(g_saved.leave, sizeof g_saved.leave, &g_saved.leave_len, cap("cnorm"));
+  append(g_saved.leave, sizeof g_saved.leave, &g_saved.leave_len, cap("rmkx"));
+  append(g_saved.leave, sizeof g_saved.leave, &g_saved.leave_len, cap("rmcup"));
+  append(g_saved.enter, sizeof g_saved.enter, &g_saved.enter_len, cap("smcup"));
+  append(g_saved.enter, sizeof g_saved.enter, &g_saved.enter_len, cap("smkx"));
+  append(g_saved.enter, sizeof g_saved.enter, &g_saved.enter_len, cap("civis"));
+  append(g_saved.enter, sizeof g_saved.enter, &g_saved.enter_len, kModesOn);
+  if (pipe(g_saved.wake) == 0) {
+    for (int fd : g_saved.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  refresh();
+  write_all(g_saved.fd, kModesOn, sizeof kModesOn - 1);
+  g_saved.active = 1;
+
+  static bool once = false;
+  if (!once) {
+    once = true;
+    std::atexit(at_exit_give_back);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
+  struct sigaction st {};
+  st.sa_handler = on_stop;
+  sigemptyset(&st.sa_mask);
+  sigaction(SIGTSTP, &st, nullptr);
+
+  if (const char* ms = std::getenv("CORVANE_TERMINAL_FRAME_MS")) {
+    char* end = nullptr;
+    const long v = std::strtol(ms, &end, 10);
+    if (end != ms && *end == '\0' && v >= 0 && v <= 1000) frame_ns_ = static_cast<uint64_t>(v) * 1'000'000u;
+  }
+  shown_ = Grid(cols_, rows_);
+  full_ = true;
+  open_ = true;
+  return true;
+}
+
+void TerminalBackend::close() {
+  if (!open_) return;
+  open_ = false;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP}) signal(sig, SIG_DFL);
+  write_all(g_saved.fd, kModesOff, sizeof kModesOff - 1);
+  curs_set(1);
+  endwin();
+  g_saved.active = 0;
+  tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+  if (g_screen) {
+    delscreen(g_screen);
+    g_screen = nullptr;
+  }
+  for (int& fd : g_saved.wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+// ---------------------------------------------------------------- windows
+
+HWND TerminalBackend::main_window() const {
+  for (HWND top : winsys::top_level_windows()) {
+    winsys::WindowInfo info;
+    if (winsys::window_info(top, &info) && !(info.style & WS_POPUP)) return top;
+  }
+  return 0;
+}
+
+HWND TerminalBackend::key_window() const {
+  if (const HWND modal = winsys::modal_top()) return modal;
+  if (const HWND main = main_window()) return main;
+  const auto tops = winsys::top_level_windows();
+  return tops.empty() ? 0 : tops.back();
+}
+
+void TerminalBackend::window_shown(HWND top) {
+  (void)top;
+  dirty_ = true;
+}
+
+void TerminalBackend::window_destroyed(HWND top) {
+  exposed_.erase(top);
+  dirty_ = true;
+}
+
+void TerminalBackend::window_changed(HWND top) {
+  (void)top;
+  dirty_ = true;
+}
+
+void TerminalBackend::frame_dirty(HWND top) {
+  (void)top;
+  dirty_ = true;
+}
+
+void TerminalBackend::expose_pending() {
+  // The first exposure of a shown window invalidates all of it, so its next paint lays it out.
+  std::vector<HWND> tops;
+  for (HWND top : winsys::top_level_windows()) {
+    winsys::WindowInfo info;
+    if (winsys::window_info(top, &info) && info.visible && exposed_.insert(top).second) tops.push_back(top);
+  }
+  for (HWND top : tops) InvalidateRect(top, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------- presentation
+
+void TerminalBackend::present() {
+  if (!open_) return;
+  dirty_ = false;
+  last_present_ns_ = coarse_ns();
+  Grid next(cols_, rows_);
+  compose(next, utf8_);
+  if (g_saved.resumed) {
+    g_saved.resumed = 0;
+    full_ = true;
+    clearok(curscr, TRUE);
+  }
+  const bool all = full_ || shown_.cols() != cols_ || shown_.rows() != rows_;
+  for (int r = 0; r < rows_; ++r) {
+    for (int c = 0; c < cols_; ++c) {
+      const Cell& cell = next.at(c, r);
+      if (!all && cell == shown_.at(c, r)) continue;
+      if (cell.glyph.empty()) continue;  // the right half of a wide character
+      attrset(curses_attr(cell.attr));
+      mvaddstr(r, c, cell.glyph.c_str());
+    }
+  }
+  attrset(A_NORMAL);
+  if (next.cursor_on && next.cursor_r < rows_ && next.cursor_c < cols_) {
+    move(next.cursor_r, next.cursor_c);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown_ = std::move(next);
+  full_ = false;
+}
+
+void TerminalBackend::present_due() {
+  if ((dirty_ || g_saved.resumed) && coarse_ns() - last_present_ns_ >= frame_ns_) present();
+}
+
+// ---------------------------------------------------------------- input
+
+void TerminalBackend::resized() {
+  int rows = rows_, cols = cols_;
+  getmaxyx(stdscr, rows, cols);
+  if (rows == rows_ && cols == cols_) return;
+  rows_ = rows;
+  cols_ = cols;
+  full_ = true;
+  dirty_ = true;
+  if (const HWND main = main_window()) {
+    winsys::HostEvent ev{winsys::HostEvent::Resize};
+    ev.window = main;
+    ev.x = client_width();
+    ev.y = client_height();
+    winsys::host_event(ev);
+  }
+}
+
+void TerminalBackend::deliver(const Stroke& s) {
+  switch (s.kind) {
+    case Stroke::Resize:
+      resized();
+      return;
+    case Stroke::Key:
+      for (const winsys::HostEvent& e : key_events(s, key_window())) winsys::host_event(e);
+      return;
+    case Stroke::Paste: {
+      // The pasted text becomes the clipboard's, and the focus pastes it as from the keyboard.
+      clipboard_ = s.text;
+      has_clipboard_ = true;
+      Stroke ctrl_v;
+      ctrl_v.vk = 'V';
+      ctrl_v.ctrl = true;
+      for (const winsys::HostEvent& e : key_events(ctrl_v, key_window())) winsys::host_event(e);
+      return;
+    }
+    default:
+      break;
+  }
+  if (!shown_.inside(s.col, s.row)) return;
+  Target t = shown_.target(s.col, s.row);
+  if (s.kind == Stroke::MouseMove || s.kind == Stroke::MouseUp) {
+    // A drag keeps to the window it started in (the core routes it to the capture).
+    if (pressed_button_ && (!t.top || t.top != press_target_.top)) t = press_target_.top ? press_target_ : t;
+  }
+  if (!t.top) return;
+  winsys::HostEvent ev{winsys::HostEvent::MouseMove};
+  ev.window = t.top;
+  ev.x = t.pt.x;
+  ev.y = t.pt.y;
+  ev.button = s.button;
+  // The modifiers the report carries hold for the click (Shift+click, Ctrl+click in the list).
+  std::vector<int> mods;
+  if (s.kind == Stroke::MouseDown || s.kind == Stroke::Wheel) {
+    if (s.shift) mods.push_back(VK_SHIFT);
+    if (s.ctrl) mods.push_back(VK_CONTROL);
+  }
+  auto key = [&](winsys::HostEvent::Kind kind, int vk) {
+    winsys::HostEvent k{kind};
+    k.window = t.top;
+    k.vk = vk;
+    winsys::host_event(k);
+  };
+  for (int vk : mods) key(winsys::HostEvent::KeyDown, vk);
+  switch (s.kind) {
+    case Stroke::MouseDown:
+      ev.kind = winsys::HostEvent::MouseDown;
+      ev.dblclick = clicks_.press(s.button, s.col, s.row, coarse_ns() / 1'000'000u);
+      pressed_button_ = s.button;
+      press_target_ = t;
+      break;
+    case Stroke::MouseUp:
+      ev.kind = winsys::HostEvent::MouseUp;
+      if (pressed_button_) ev.button = pressed_button_;  // SGR releases name the button; keep the pressed one
+      pressed_button_ = 0;
+      break;
+    case Stroke::Wheel:
+      ev.kind = winsys::HostEvent::Wheel;
+      ev.delta = s.delta;
+      break;
+    default:
+      ev.kind = winsys::HostEvent::MouseMove;
+      break;
+  }
+  winsys::host_event(ev);
+  for (auto it = mods.rbegin(); it != mods.rend(); ++it) key(winsys::HostEvent::KeyUp, *it);
+}
+
+void TerminalBackend::read_input() {
+  if (!open_) return;
+  for (;;) {
+    wint_t ch = 0;
+    const int r = wget_wch(stdscr, &ch);
+    if (r == ERR) break;
+    InputItem item;
+    if (r == KEY_CODE_YES) {
+      item.is_key = true;
+      item.code = static_cast<int>(ch);
+      if (item.code > KEY_MAX) {
+        if (const char* name = keyname(item.code)) item.name = name;
+      }
+    } else {
+      item.ch = static_cast<uint32_t>(ch);
+    }
+    decoder_.feed(item);
+    for (const Stroke& s : decoder_.take()) deliver(s);
+  }
+  decoder_.idle();
+  for (const Stroke& s : decoder_.take()) deliver(s);
+}
+
+void TerminalBackend::poll(bool ask_host) {
+  if (!open_) return;
+  const uint64_t now = coarse_ns();
+  if (!ask_host && now - last_ask_ns_ < 4'000'000u) return;
+  last_ask_ns_ = now;
+  expose_pending();
+  read_input();
+  present_due();
+}
+
+void TerminalBackend::wait() {
+  if (!open_) return;
+  bool unexposed = false;
+  for (HWND top : winsys::top_level_windows()) {
+    winsys::WindowInfo info;
+    if (winsys::window_info(top, &info) && info.visible && !exposed_.count(top)) unexposed = true;
+  }
+  if (unexposed) {
+    expose_pending();  // a paint is pending now: nothing to block for
+    return;
+  }
+  // Input that ncurses has already read stays in its buffer, where poll() cannot see it.
+  read_input();
+  present();
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_saved.wake[0], POLLIN, 0}};
+  const int n = ::poll(fds, g_saved.wake[0] >= 0 ? 2 : 1, -1);
+  if (n > 0 && (fds[1].revents & POLLIN)) {
+    char buf[16];
+    while (::read(g_saved.wake[0], buf, sizeof buf) > 0) {
+    }
+  }
+  if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
+    // The terminal has gone: end as a hang-up ends us.
+    give_back_now();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+  }
+  read_input();
+  if (g_saved.resumed) present();
+  last_ask_ns_ = coarse_ns();
+}
+
+// ---------------------------------------------------------------- clipboard and beep
+
+void TerminalBackend::set_host_clipboard(const std::string& text) {
+  clipboard_ = text;
+  has_clipboard_ = true;
+  if (!open_) return;
+  // The terminal (or tmux, or the terminal at the other end of an SSH link) takes it from here.
+  const std::string seq = osc52(text);
+  write_all(g_saved.fd, seq.data(), seq.size());
+}
+
+bool TerminalBackend::host_clipboard(std::string* text) {
+  if (!has_clipboard_) return false;
+  *text = clipboard_;
+  return true;
+}
+
+void TerminalBackend::beep() {
+  if (open_) ::beep();
+}
+
+}  // namespace terminal
