@@ -75,6 +75,10 @@ void on_fatal_signal(int sig) {
   const int saved_errno = errno;
   give_back_now();
   signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
   errno = saved_errno;
 }
@@ -84,6 +88,11 @@ void on_stop(int) {
   const bool was = g_saved.active;
   give_back_now();
   signal(SIGTSTP, SIG_DFL);
+  // The stop is blocked while its handler runs: let it through now, so the process stops here.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(SIGTSTP);
   // Here again after SIGCONT.
   struct sigaction sa {};
@@ -308,6 +317,7 @@ void TerminalBackend::present() {
     g_saved.resumed = 0;
     full_ = true;
     clearok(curscr, TRUE);
+    curs_set(0);  // the return hid the cursor behind ncurses' back: let it know, so it shows again
   }
   const bool all = full_ || shown_.cols() != cols_ || shown_.rows() != rows_;
   for (int r = 0; r < rows_; ++r) {
@@ -442,19 +452,40 @@ void TerminalBackend::read_input() {
       item.ch = static_cast<uint32_t>(ch);
     }
     decoder_.feed(item);
-    for (const Stroke& s : decoder_.take()) deliver(s);
+    for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
   }
   decoder_.idle();
-  for (const Stroke& s : decoder_.take()) deliver(s);
+  for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
+}
+
+bool TerminalBackend::queue_empty() {
+  in_peek_ = true;
+  MSG m;
+  const bool busy = PeekMessage(&m, 0, 0, 0, PM_NOREMOVE) != FALSE;
+  in_peek_ = false;
+  return !busy;
+}
+
+bool TerminalBackend::deliver_next() {
+  // One stroke at a time, once the queue is empty, as from a keyboard: the window system routes a
+  // key to the focus of the moment it is posted, so the keys after Alt+L must wait until Alt+L
+  // has moved the focus. (A terminal hands over typed-ahead keys, and a slow link whole bursts.)
+  if (pending_.empty()) return false;
+  const Stroke s = std::move(pending_.front());
+  pending_.pop_front();
+  deliver(s);
+  return true;
 }
 
 void TerminalBackend::poll(bool ask_host) {
-  if (!open_) return;
+  if (!open_ || in_peek_) return;
   const uint64_t now = coarse_ns();
-  if (!ask_host && now - last_ask_ns_ < 4'000'000u) return;
-  last_ask_ns_ = now;
-  expose_pending();
-  read_input();
+  if (ask_host || now - last_ask_ns_ >= 4'000'000u) {
+    last_ask_ns_ = now;
+    expose_pending();
+    read_input();
+  }
+  if (!pending_.empty() && queue_empty()) deliver_next();
   present_due();
 }
 
@@ -471,6 +502,7 @@ void TerminalBackend::wait() {
   }
   // Input that ncurses has already read stays in its buffer, where poll() cannot see it.
   read_input();
+  if (deliver_next()) return;
   present();
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_saved.wake[0], POLLIN, 0}};
   const int n = ::poll(fds, g_saved.wake[0] >= 0 ? 2 : 1, -1);
@@ -486,6 +518,7 @@ void TerminalBackend::wait() {
     raise(SIGHUP);
   }
   read_input();
+  deliver_next();
   if (g_saved.resumed) present();
   last_ask_ns_ = coarse_ns();
 }

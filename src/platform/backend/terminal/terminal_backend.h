@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -47,6 +48,8 @@ class TerminalBackend final : public winsys::Backend {
  private:
   void read_input();
   void deliver(const Stroke& s);
+  bool deliver_next();
+  bool queue_empty();
   void present();
   void present_due();
   void expose_pending();
@@ -58,6 +61,8 @@ class TerminalBackend final : public winsys::Backend {
   bool utf8_ = true;
   int cols_ = 80, rows_ = 30;
   InputDecoder decoder_;
+  std::deque<Stroke> pending_;  // decoded, not yet given to the window system
+  bool in_peek_ = false;        // looking at the queue from poll()
   ClickCounter clicks_;
   Grid shown_;        // what the terminal shows
   bool dirty_ = true;
