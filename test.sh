@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # Builds CorVane and runs every test: once plainly (build/), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), then the fuzz targets' short runs (build-fuzz/, with
+# UndefinedBehaviorSanitizer (build-asan/), the file system's tests under ThreadSanitizer
+# (build-tsan/), then the fuzz targets' short runs (build-fuzz/, with
 # clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CI builds with every warning an error; a local run only shows them
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_WERROR=$werror >/dev/null
 cmake --build build -j"$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_WERROR=$werror >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j"$jobs") || status=1
+# The file system's tests once more under ThreadSanitizer (the read-ahead's worker threads), in a
+# small build of their own (build-tsan/: the file system and its tests only).
+if cmake -S tests/files/tsan -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+   cmake --build build-tsan -j"$jobs"; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/files_tests || status=1
+else
+  echo "tsan: the file system's tests did not build"
+  status=1
+fi
 # The fuzz targets (clang, libFuzzer, ASan+UBSan) in their own folder, each for a short fixed
 # number of runs; bench/fuzz_long.sh runs them for ten minutes each before a release.
 if CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&

@@ -38,7 +38,7 @@ bool plain_test_positions(int32_t last) {
 void plain_end_actions() {
   POSTBESTFINDS();
   COMPLETED();
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
 }
 
 constexpr TextScanSteps PLAIN_STEPS = {

@@ -87,19 +87,11 @@ void GOINREAD() {
   ABORT = false;
   INREAD = true;
   SetWindowText(CANCELWND, "&Close File");
-  EnableWindow(HOWMANYWND, FALSE);
-  EnableWindow(NAMESWND, FALSE);
-  EnableWindow(TEXTWND, FALSE);
-  EnableWindow(ALLWND, FALSE);
-  EnableWindow(EDITWND, FALSE);
+  ENABLE_QUERY_CONTROLS(false);
 }
 
 void GETOUTREAD() {
-  EnableWindow(HOWMANYWND, TRUE);
-  EnableWindow(NAMESWND, TRUE);
-  EnableWindow(TEXTWND, TRUE);
-  EnableWindow(ALLWND, TRUE);
-  EnableWindow(EDITWND, TRUE);
+  ENABLE_QUERY_CONTROLS(true);
   SetWindowText(CANCELWND, "&Cancel");
   SetWindowText(MESSAGEWND, "Alt-r or Doubleclick to Read File");
   INREAD = false;

@@ -19,6 +19,9 @@ inline char (&TRANSFER_LINE)[255] = READER_STATE.TRANSFER_LINE;
 constexpr int READ_PIECE = 128;
 
 void READFILE();
+// The reading mode's switches. A mode's switches sit beside the procedure that runs the mode:
+// READFILE enters and leaves reading itself, so these are the reader's; the search mode's
+// (GOINSEARCH, GETOUTSEARCH) sit with SEARCH among the commands.
 void GOINREAD();
 void GETOUTREAD();
 

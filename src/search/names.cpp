@@ -47,8 +47,6 @@ bool query_is_name_pattern() {
   return true;
 }
 
-void set_search_label() { SetWindowText(SEARCHWND, "&Search"); }
-
 // ---- exact search
 PhaseEnd exact_files_phase() {
   if (!query_is_name_pattern()) return PhaseEnd::Done;
@@ -61,7 +59,7 @@ PhaseEnd exact_files_phase() {
     if (answer == LB_ERR || answer == LB_ERRSPACE) {
       REPORT_REFUSED_LINE();
       POSTNUMBER();
-      set_search_label();
+      SET_SEARCH_LABEL();
       return PhaseEnd::SearchOver;
     }
     UpdateWindow(FOUNDWND);
@@ -72,7 +70,7 @@ PhaseEnd exact_files_phase() {
 
 void exact_end() {
   POSTNUMBER();
-  set_search_label();
+  SET_SEARCH_LABEL();
 }
 
 // ---- best-match search
@@ -90,7 +88,7 @@ PhaseEnd best_files_phase() {
 void best_end() {
   POSTBESTFINDS();
   COMPLETED();
-  set_search_label();
+  SET_SEARCH_LABEL();
 }
 
 }  // namespace

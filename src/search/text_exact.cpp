@@ -16,7 +16,7 @@ ExactQuery EXACT_QUERY;  // NULLT_BUFFER as the scan looks for it
 
 void exact_end_actions() {
   POSTNUMBER();
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
 }
 
 // The positions JPTR to `last` of the chunk, compared with the query in order of position.
@@ -27,7 +27,7 @@ bool exact_test_positions(int32_t last) {
     POSTEXACTTEXT();
     if (SendMessage(FOUNDWND, LB_GETCOUNT, 0, 0) >= LINE_LIMIT) {
       SetWindowText(MESSAGEWND, TOOMANYMSG);
-      SetWindowText(SEARCHWND, "&Search");
+      SET_SEARCH_LABEL();
       return true;
     }
   }

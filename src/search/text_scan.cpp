@@ -117,6 +117,9 @@ void MAKETEXTG_LINE() { make_window(reinterpret_cast<uint8_t*>(TEXTG_LINE)); }
 void MAKEBESTTEXTG_LINE() { make_window(BESTTEXTG_LINE); }
 
 PhaseEnd TEXT_FILES_PHASE(const TextScanSteps& steps) {
+  // The file system may read ahead the files this loop will read (it keeps the test for the rest
+  // of the drive; handing it again changes nothing).
+  dosfs::read_ahead_files(FAARCHIVE, POSSIBLEASCIFILE);
   FINDFIRST(DIRSEARCH_STRING, FAARCHIVE, DIRINFO);
   for (; DOSERROR == 0; FINDNEXT(DIRINFO)) {
     if (!POSSIBLEASCIFILE(DIRINFO.NAME)) continue;

@@ -144,7 +144,9 @@ class DriveWalk {
     return length >= 0 && length <= MAX_DIRSEARCH_LENGTH;
   }
 
-  // Steps 2.1 to 2.5; false when the search has ended.
+  // The visit of the directory in DIRSEARCH_STRING: a look at the queue (a stop request ends the
+  // search with its stop actions), then the files phase unless a skip request passes over this
+  // directory's files, then the end of the files phase. False when the search has ended.
   bool visit_directory() {
     PUMPONEMESSAGE(true);
     if (ABORT) {
@@ -161,14 +163,14 @@ class DriveWalk {
     return true;
   }
 
-  // Step 3: the first subdirectory, "." and ".." never among them.
+  // The first subdirectory of the directory just visited, "." and ".." never among them.
   bool first_subdirectory() {
     bool found = list_first();
     while (found && !(enterable() && name()[0] != '.')) found = list_next();
     return found;
   }
 
-  // Step 4, from the entry in the shared record.
+  // Entering the subdirectory named by the entry in the shared record.
   void enter() {
     if (hooks_.text_walk) {
       TEXT_ADD_SUB();
@@ -179,25 +181,27 @@ class DriveWalk {
     if (!hooks_.text_walk) POSTPATH();
   }
 
-  // Steps 5.1 to 5.7 at DIR_LEV > 0; true when a sibling has been entered, false to climb again.
+  // One level up from DIR_LEV > 0, then on to the next sibling: the finished directory's name is
+  // saved, its pattern cut back to the parent's, the parent's listing resumed after it and the
+  // next enterable entry entered. True when a sibling has been entered, false to climb again.
   bool climb() {
-    // 5.1: just after the DIR_LEV-th backslash
+    // the finished directory's name starts just after the DIR_LEV-th backslash
     int at = 0;
     for (int seen = 0; seen < DIR_LEV && at < STRING_BUFFER_SIZE - 1; ++at) {
       if (DIRSEARCH_STRING[at] == '\\') ++seen;
     }
-    // 5.2
+    // its name (up to the next backslash), saved to find it again in the parent's listing
     std::memset(DIR_SAVE, 0, sizeof DIR_SAVE);
     for (int k = 0; k < NAME_LENGTH && DIRSEARCH_STRING[at + k] != '\\' && DIRSEARCH_STRING[at + k] != 0; ++k) {
       DIR_SAVE[k] = DIRSEARCH_STRING[at + k];
     }
-    // 5.3 to 5.5
+    // the parent's pattern, one level up
     std::memcpy(DIRSEARCH_STRING + at, PATTERN, sizeof PATTERN);
     if (hooks_.after_move) hooks_.after_move();
     --DIR_LEV;
-    // 5.6
+    // the parent's listing, at the directory just finished
     if (!resume()) return false;
-    // 5.7
+    // the next directory that can be entered, if any
     bool found = list_next();
     while (found && !enterable()) found = list_next();
     if (!found) return false;
@@ -205,7 +209,7 @@ class DriveWalk {
     return true;
   }
 
-  // Step 5.6: the parent's listing again, up to the directory just finished. False when that
+  // The parent's listing again, up to the directory just finished. False when that
   // directory is no longer listed (it vanished meanwhile): the parent is then done.
   bool resume() {
     if (kept()) {
@@ -238,8 +242,8 @@ class DriveWalk {
 
 // The listings are kept for one walk only, also when the walk is left by the end of the program.
 struct ListingCacheScope {
-  ListingCacheScope() { dosfs::listing_cache_reset(); }
-  ~ListingCacheScope() { dosfs::listing_cache_reset(); }
+  ListingCacheScope() { dosfs::begin_drive_search(); }
+  ~ListingCacheScope() { dosfs::end_drive_search(); }
 };
 
 }  // namespace

@@ -32,14 +32,6 @@ void READREQUEST() {
   }
 }
 
-void DISABLE_QUERY_CONTROLS() {
-  EnableWindow(HOWMANYWND, FALSE);
-  EnableWindow(NAMESWND, FALSE);
-  EnableWindow(TEXTWND, FALSE);
-  EnableWindow(ALLWND, FALSE);
-  EnableWindow(EDITWND, FALSE);
-}
-
 }  // namespace
 
 void DOCOMMAND(WORD id, WORD code) {
@@ -147,7 +139,7 @@ void DOCOMMAND(WORD id, WORD code) {
 
 void MAKESEARCHBUTTON() {
   if (INSEARCH) return;
-  SetWindowText(SEARCHWND, "&Search");
+  SET_SEARCH_LABEL();
   CLIP = false;
 }
 
@@ -178,7 +170,7 @@ void GOINSEARCHNAMES() {
   SKIP = false;
   INSEARCH = true;
   SetWindowText(SEARCHWND, "&Stop Search");
-  DISABLE_QUERY_CONTROLS();
+  ENABLE_QUERY_CONTROLS(false);
   EnableWindow(CANCELWND, FALSE);
 }
 
@@ -188,15 +180,11 @@ void GOINSEARCH() {
   INSEARCH = true;
   SetWindowText(SEARCHWND, "&Stop Search");
   SetWindowText(CANCELWND, "ne&Xt subDIR");
-  DISABLE_QUERY_CONTROLS();
+  ENABLE_QUERY_CONTROLS(false);
 }
 
 void GETOUTSEARCH() {
-  EnableWindow(HOWMANYWND, TRUE);
-  EnableWindow(NAMESWND, TRUE);
-  EnableWindow(TEXTWND, TRUE);
-  EnableWindow(ALLWND, TRUE);
-  EnableWindow(EDITWND, TRUE);
+  ENABLE_QUERY_CONTROLS(true);
   EnableWindow(CANCELWND, TRUE);
   INSEARCH = false;
   // Keys typed and clicks made during the search that the pump did not reach act on nothing.

@@ -42,11 +42,12 @@ enum LayoutControl {
   L_LISTCAP, L_MESSAGE, LAYOUT_CONTROLS
 };
 
-// Steps 1 to 3: the values for a client rectangle. On paint, LISTCAPWTDISP is not computed: the
-// value from creation (`listcap_from_creation`) stays.
+// The derived values for a client rectangle: its width and height, the check spacing and indent,
+// then the displayed widths of the controls. On paint, LISTCAPWTDISP is not computed: the value
+// from creation (`listcap_from_creation`) stays.
 LayoutValues COMPUTE_LAYOUT_VALUES(const RECT& client, LayoutRules rules, int16_t listcap_from_creation);
 
-// Step 4: the twelve rectangles. A computed width or height of zero or less is given as 0.
+// The twelve rectangles from those values. A computed width or height of zero or less is given as 0.
 std::array<ControlPlace, LAYOUT_CONTROLS> COMPUTE_CONTROL_PLACES(const RECT& client, const LayoutValues& v,
                                                                  LayoutRules rules);
 

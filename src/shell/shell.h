@@ -50,6 +50,8 @@ uint8_t* allocate_start_up_buffer(int bytes);
 // WM_COMMAND: the command table.
 void DOCOMMAND(WORD id, WORD code);
 void SEARCH();
+// The search mode's switches, beside SEARCH, which runs the mode (the reading mode's are the
+// reader's, beside READFILE).
 void GOINSEARCH();
 void GOINSEARCHNAMES();
 void GETOUTSEARCH();

@@ -122,6 +122,13 @@ constexpr int TEXTPOSTSTR_SIZE = 522;
 // sees the quit message: it ends the program by throwing ProgramEnd.
 void PUMPONEMESSAGE(bool drop_list_clicks);
 
+// The five query controls - the match count, the two radio buttons, the check box and the edit
+// box - enabled or disabled, one after the other in that order: searching and reading disable
+// them, leaving a search or the reader enables them again.
+void ENABLE_QUERY_CONTROLS(bool enable);
+// The Search button's own label, "&Search", back on the button (every search's end sets it).
+void SET_SEARCH_LABEL();
+
 // Thrown to end the program from inside long work or start-up; caught by run_program(), which
 // returns its code. Nothing is posted or tidied on the way out.
 struct ProgramEnd {

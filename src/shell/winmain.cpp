@@ -1,7 +1,6 @@
 // Start-up, the main window's procedure, the About dialog and the message loop.
 #include "shell/winmain.h"
 
-#include "platform/files/dosfs.h"
 #include "shell/layout.h"
 #include "shell/shell.h"
 #include "shell/state.h"
@@ -49,12 +48,12 @@ long long MAXAVAIL() {
 void set_maxavail_override(long long bytes) { maxavail_override = bytes; }
 
 void WINMAIN() {
-  // 1. Enough memory for the buffers?
+  // Enough memory for the buffers? Too little ends the program before anything is allocated.
   if (MAXAVAIL() < MIN_FREE_MEMORY) {
     MessageBox(0, "Sorry,  not enough Memory to run CorVane", "Out of Memory", MB_ICONHAND | MB_OK);
     throw ProgramEnd{1};
   }
-  // 2. The long-lived buffers, in this order.
+  // The long-lived buffers, in this order.
   POST_STRING = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
   NULLCLIPLINE = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
   CLIPNOTIFYSTR = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
@@ -66,16 +65,16 @@ void WINMAIN() {
   TEXTG_LINE = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
   TEXTPOSTSTR = reinterpret_cast<char*>(allocate_start_up_buffer(TEXTPOSTSTR_SIZE));
   NULLT_BUFFER = reinterpret_cast<char*>(allocate_start_up_buffer(STRING_BUFFER_SIZE));
-  // 3.
+  // Neither searching nor reading.
   INSEARCH = false;
   INREAD = false;
-  // 4. One copy at a time.
+  // One copy at a time: a second copy says so and ends.
   if (HPREVINST != 0) {
     MessageBox(0, "You Cannot Run More Than One Copy Of CorVane At a Time", "CorVane Already Running",
                MB_ICONHAND);
     throw ProgramEnd{0};
   }
-  // 5. The main window's class.
+  // The main window's class; a refusal ends the program silently.
   WNDCLASS wc{};
   wc.style = CS_VREDRAW | CS_HREDRAW;
   wc.lpfnWndProc = WINDOWPROCEDURE;
@@ -88,20 +87,20 @@ void WINMAIN() {
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = APPNAME;
   if (RegisterClass(&wc) == 0) throw ProgramEnd{255};
-  // 6. The main window.
+  // The main window, shown at once.
   WINDOW = CreateWindow(APPNAME, APPNAME, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, 0, 0, HINSTANCE_, nullptr);
   ShowWindow(WINDOW, CMDSHOW);
   UpdateWindow(WINDOW);
-  // 7. "&About ..." in the system menu.
+  // "&About ..." in the system menu, below a separator.
   HSYSMENU = GetSystemMenu(WINDOW, FALSE);
   AppendMenu(HSYSMENU, MF_SEPARATOR, 0, nullptr);
   AppendMenu(HSYSMENU, MF_STRING, IDM_ABOUT, "&About ...");
-  // 8.
+  // The accelerator table that the message loop and the pump translate with.
   HACCEL_ = LoadAccelerators(HINSTANCE_, "Accelerators_1");
-  // 9.
+  // The layout the controls are created in.
   CREATION_LAYOUT();
-  // 10. The twelve controls.
+  // The twelve controls, each created and shown in turn.
   CREATECONTROL({&SEARCHWND, "BUTTON", "&Search", BS_DEFPUSHBUTTON, IDSEARCH, L_SEARCH});
   CLIP = false;
   SHOWCONTROL(SEARCHWND);
@@ -129,21 +128,21 @@ void WINMAIN() {
   SHOWCONTROL(LISTCAPWND);
   CREATECONTROL({&MESSAGEWND, "STATIC", BANNER, SS_LEFT, IDMESSAGE, L_MESSAGE});
   SHOWCONTROL(MESSAGEWND);
-  // 11. The match-count items; the box does not sort, so the positions are 0 to 5.
+  // The match-count items; the box does not sort, so the positions are 0 to 5.
   HINDEX_1 = ADDMATCHCOUNT("    1 Best Match");
   HINDEX_5 = ADDMATCHCOUNT("    5 Best Matches");
   HINDEX_10 = ADDMATCHCOUNT("  10 Best Matches");
   HINDEX_20 = ADDMATCHCOUNT("  20 Best Matches");
   HINDEX_100 = ADDMATCHCOUNT("100 Best Matches");
   HINDEX_EXACT = ADDMATCHCOUNT(" All Exact Matches");
-  // 12. The initial states.
+  // The initial states: all fixed drives, 100 best matches, file names.
   SendMessage(ALLWND, BM_SETCHECK, 1, 0);
   SendMessage(HOWMANYWND, CB_SETCURSEL, 4, 0);
   SendMessage(NAMESWND, BM_SETCHECK, 1, 0);
   SendMessage(TEXTWND, BM_SETCHECK, 0, 0);
-  // 13.
+  // The query box has the focus.
   SetFocus(EDITWND);
-  // 14. The message loop.
+  // The message loop, until the quit message; its code is the exit code.
   MSG message{};
   while (GetMessage(&message, 0, 0, 0)) {
     if (!TranslateAccelerator(WINDOW, HACCEL_, &message)) {

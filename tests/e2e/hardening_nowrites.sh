@@ -51,7 +51,8 @@ cv_expect_status 0
 cv_expect_contains "list[0]: C:\\DOCS\\LETTER.TXT" "C:\\DOCS\\LETTER.TXT ... a letter to you second line " \
   "list[0]: a letter to you" "list[1]: second line" "exit: 0"
 [ "$(grep -c '^list: ' <<<"$CV_OUT")" -eq 5 ] || cv_fail "not five lists printed"
-grep -q "openat(.*\"$T/DOCS\"" "$trace" || cv_fail "the trace does not show the walk"
+# (folders are opened relative to their parent's descriptor, which -y names)
+grep -qE "openat\((.*\"$T/DOCS\"|[0-9]+<$T>, \"DOCS\")" "$trace" || cv_fail "the trace does not show the walk"
 grep -q 'LETTER.TXT' "$trace" || cv_fail "the trace does not show the file being read"
 
 bad=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' "$trace"

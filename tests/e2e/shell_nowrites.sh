@@ -57,7 +57,7 @@ click CANCELWND"
 # create, rename or remove files recorded in TRACE; sets CV_OUT, CV_ERR, CV_STATUS.
 traced() {
   printf '%s\n' "$1" >"$TMP/script"
-  timeout 60 strace -f -qq -o "$2" \
+  timeout 60 strace -f -qq -y -o "$2" \
     -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate,ftruncate,link,linkat,symlink,symlinkat \
     "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
   CV_STATUS=$?
@@ -72,7 +72,8 @@ cv_expect_contains "list[0]: C:\\DOCS\\LETTER.TXT" "C:\\DOCS\\LETTER.TXT ... " "
 traced "$system_walk" "$trace.2"
 cv_expect_status 0
 cv_expect_contains "status: Found ... 0 Files"
-grep -q "openat(.*\"$system_dir/" "$trace.2" || cv_fail "the trace does not show the walk"
+# (folders are opened relative to their parent's descriptor, which -y names)
+grep -qE "openat\((.*\"$system_dir/|[0-9]+<$system_dir[/>])" "$trace.2" || cv_fail "the trace does not show the walk"
 cat "$trace.2" >>"$trace"
 grep -q 'LETTER.TXT' "$trace" || cv_fail "the trace does not show the file being read"
 bad=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' "$trace"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window: runs build/corvane under Xvfb, types into it with xdotool, searches a small
 # tree, copies the results through the program's clipboard path and reads them back with xclip,
-# pastes text from xclip into the edit box, saves a screenshot, and closes the window with Alt+F4;
-# then starts it twice more and ends it with Cancel and with the system menu's Close.
+# turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a
+# screenshot, and closes the window with Alt+F4; then starts it twice more and ends it with Cancel
+# and with the system menu's Close.
 # Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
 set -uo pipefail
 
@@ -62,9 +63,14 @@ done
 # Under the sanitizers: SDL's D-Bus connection (and the X libraries) leave buffers behind at exit.
 printf 'leak:libX11.so\nleak:libxcb\nleak:libfontconfig.so\nleak:libdbus\nleak:libSDL2\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a network namespace of its own where the machine allows it: the single-instance lock is an
+# abstract socket, so another corvane of this user elsewhere on the machine cannot make this one a
+# second copy (X is reached through its socket file all the same).
+netns=""
+unshare -n true 2>/dev/null && netns="unshare -n"
 # Starts the program on the tree and waits for its main window (wid).
 start_corvane() {
-  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$corvane") >"$log" 2>&1 &
+  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
   corvane_pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
   [ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
@@ -138,6 +144,10 @@ for _ in $(seq 1 10); do
 done
 [ -n "$copied" ] || expect_clipboard "$results" "the copied results"
 sleep 0.2
+# The copied lines through corvane-path give the host paths of the files, in order.
+paths=$(timeout 10 xclip -o -selection clipboard | CORVANE_DRIVES="C=$tmp/tree" timeout 10 "$build/corvane-path")
+[ "$paths" = "$tmp/tree/FILE.TXT
+$tmp/tree/SUB/FILE.TXT" ] || fail "xclip -o | corvane-path gave [$paths]"
 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
 
 # 4. Text put on the clipboard by another program pastes into the edit box (UTF-8 intact).

@@ -1,5 +1,9 @@
 // EDIT: UTF-8 editing by whole characters, WM_GETTEXT limits, the clipboard keys, notifications.
 #include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "controls_fixture.h"
 
@@ -212,6 +216,128 @@ TEST_F(EditBox, ADoubleClickSelectsTheWordUnderThePointer) {
   EXPECT_EQ(sel(), (std::pair<int, int>{4, 7}));
   type("2");
   EXPECT_EQ(text_of(edit), "one 2 three");
+}
+
+}  // namespace
+}  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+// The fixed measure's widths (7 pixels a character), counting the bytes it is asked to measure.
+class CountingMeasure : public winsys::TextMeasure {
+ public:
+  mutable size_t bytes = 0;
+  int width(std::string_view utf8, winsys::Font) const override {
+    bytes += utf8.size();
+    int n = 0;
+    for (unsigned char c : utf8) {
+      if ((c & 0xC0) != 0x80) ++n;
+    }
+    return 7 * n;
+  }
+  int line_height(winsys::Font) const override { return 16; }
+};
+
+// The box has no length limit, so what a key costs must not grow with the text: the bytes
+// measured for the same keys on a text 40 times longer stay within twice those on the short one.
+TEST_F(EditBox, AKeyMeasuresNoMoreForALongTextThanForAShortOne) {
+  CountingMeasure measure;
+  winsys::set_text_measure(&measure);
+  struct Case {
+    const char* name;
+    int start;  // VK_HOME or VK_END before the keys
+    std::function<void()> play;
+  };
+  const std::vector<Case> cases = {
+      {"typing at the end", VK_END, [&] { type("k"); }},
+      {"typing at the start", VK_HOME, [&] { type("k"); }},
+      {"Left from the end", VK_END, [&] { key(VK_LEFT); }},
+      {"Right from the start", VK_HOME, [&] { key(VK_RIGHT); }},
+      {"Shift+Left from the end", VK_END, [&] { key_with(VK_SHIFT, VK_LEFT); }},
+      {"Backspace at the end", VK_END, [&] { key(VK_BACK); }},
+      {"Delete at the start", VK_HOME, [&] { key(VK_DELETE); }},
+      {"a click in the box", VK_END, [&] { click(100, 20); }},
+  };
+  for (const Case& c : cases) {
+    size_t spent[2] = {0, 0};
+    const size_t lengths[2] = {1000, 40000};
+    for (int k = 0; k < 2; ++k) {
+      std::string text;
+      for (size_t i = 0; i < lengths[k]; ++i) text += static_cast<char>('a' + i % 26);
+      SetWindowText(edit, text.c_str());
+      key(c.start);
+      measure.bytes = 0;
+      for (int i = 0; i < 200; ++i) c.play();
+      spent[k] = measure.bytes;
+    }
+    EXPECT_GT(spent[0], 0u) << c.name;
+    EXPECT_LE(spent[1], 2 * spent[0]) << c.name << ": " << spent[0] << " bytes measured on the short text, "
+                                      << spent[1] << " on the long one";
+  }
+  winsys::set_text_measure(nullptr);
+}
+
+// What the box draws of a long text: pieces that together are the text, each where the
+// measure puts it, and only those in view.
+class Drawn : public winsys::Canvas {
+ public:
+  struct Text {
+    int x;
+    std::string text;
+  };
+  std::vector<Text> texts;
+  void push(const RECT&) override {}
+  void pop() override {}
+  void fill_rect(const RECT&, winsys::Color) override {}
+  void frame_rect(const RECT&, winsys::Color) override {}
+  void line(int, int, int, int, winsys::Color) override {}
+  void dotted_rect(const RECT&, winsys::Color) override {}
+  void pixel(int, int, winsys::Color) override {}
+  void text(int x, int, std::string_view utf8, winsys::Color, winsys::Font) override {
+    texts.push_back({x, std::string(utf8)});
+  }
+  void icon(int, int, const winsys::IconImage&) override {}
+};
+
+TEST_F(EditBox, ALongTextIsDrawnOnlyWhereItShows) {
+  struct Case {
+    size_t length;
+    int lefts;  // Left presses from the end
+  };
+  const Case cases[] = {{20, 0}, {5000, 0}, {5000, 2500}, {5000, 5000}, {70000, 30000}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(static_cast<unsigned>(c.length + c.lefts));
+    std::string text;
+    for (size_t i = 0; i < c.length; ++i) {
+      unsigned r = rng() % 30;
+      text += r >= 26 ? "\xC3\xA9" : std::string(1, static_cast<char>('a' + r));
+    }
+    SetWindowText(edit, text.c_str());
+    key(VK_END);
+    for (int i = 0; i < c.lefts; ++i) key(VK_LEFT);
+    Drawn canvas;
+    winsys::window_hooks(edit).paint(edit, canvas);
+    ASSERT_FALSE(canvas.texts.empty()) << c.length;
+    size_t bytes = 0;
+    for (const Drawn::Text& t : canvas.texts) bytes += t.text.size();
+    EXPECT_LE(bytes, std::min<size_t>(text.size(), 2048)) << c.length << ": only what shows is drawn";
+    // consecutive pieces of the text, each at the width of what comes before it
+    const size_t at = text.find(canvas.texts[0].text);
+    ASSERT_NE(at, std::string::npos) << c.length;
+    std::string joined;
+    for (const Drawn::Text& t : canvas.texts) joined += t.text;
+    EXPECT_EQ(text.substr(at, joined.size()), joined) << c.length;
+    for (size_t i = 1; i < canvas.texts.size(); ++i) {
+      EXPECT_EQ(canvas.texts[i].x - canvas.texts[i - 1].x, winsys::text_measure().width(canvas.texts[i - 1].text)) << c.length;
+    }
+    // the caret's character is among the pieces drawn
+    const size_t caret = LOWORD(SendMessage(edit, EM_GETSEL, 0, 0));
+    if (caret < 0xFFFF) {
+      EXPECT_GE(caret, at) << c.length;
+      EXPECT_LE(caret, at + joined.size()) << c.length;
+    }
+  }
 }
 
 }  // namespace

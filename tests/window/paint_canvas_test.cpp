@@ -186,6 +186,42 @@ TEST(PaintText, CachedLinesGiveIdenticalPixels) {
   EXPECT_EQ(paint::line_cache_stats().misses, second.misses + 2);
 }
 
+// Both caches hold no more bytes than their bounds, however long and many the texts, and still
+// answer what a fresh measure or rendering gives.
+TEST(PaintText, TheCachesStayWithinTheirBytesForLongAndManyTexts) {
+  paint::clear_line_cache();
+  struct Case {
+    size_t length;
+    int count;
+  };
+  const Case cases[] = {{900, 4000}, {5000, 400}, {70000, 20}};
+  for (const Case& c : cases) {
+    int first_width = 0;
+    for (int i = 0; i < c.count; ++i) {
+      std::string text = std::to_string(i) + std::string(c.length, "il W"[i % 4]);
+      int w = paint::text_width(text);
+      if (i == 0) first_width = w;
+      EXPECT_EQ(paint::text_width(text), w) << c.length;
+      ASSERT_LE(paint::width_cache_stats().bytes, paint::width_cache_stats().limit) << c.length << " bytes, text " << i;
+    }
+    EXPECT_EQ(paint::text_width("0" + std::string(c.length, 'i')), first_width) << "measured again after it left";
+  }
+  // a line far wider than any window is drawn, and the cache keeps what it may
+  for (size_t length : {100u, 20000u, 120000u}) {
+    const std::string text(length, 'W');
+    Surface surf(300, 20);
+    {
+      paint::SurfaceCanvas c(surf.s);
+      c.text(2, 2, text, kBlack, winsys::Font::Normal);
+      c.text(2, 2, text, kBlack, winsys::Font::Normal);
+    }
+    int x0, x1, y0, y1;
+    surf.ink(&x0, &x1, &y0, &y1);
+    EXPECT_GE(x1, 200) << length << ": drawn to the right edge";
+    EXPECT_LE(paint::line_cache_stats().bytes, 32u << 20) << length;
+  }
+}
+
 TEST(PaintText, BuiltInFontDrawsEveryCharacterWhenNoFontIsFound) {
   paint::set_builtin_font(true);
   const int h = paint::line_height();

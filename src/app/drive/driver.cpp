@@ -208,8 +208,10 @@ class Driver {
 
   void fail(int line, const std::string& why) {
     flush();
-    if (line > 0) std::fprintf(stderr, "corvane-drive: line %d: %s\n", line, why.c_str());
-    else std::fprintf(stderr, "corvane-drive: %s\n", why.c_str());
+    // what a script line or the program brought in is shown escaped, never as raw control bytes
+    const std::string shown = escape_text(why);
+    if (line > 0) std::fprintf(stderr, "corvane-drive: line %d: %s\n", line, shown.c_str());
+    else std::fprintf(stderr, "corvane-drive: %s\n", shown.c_str());
     std::fflush(stderr);
   }
 

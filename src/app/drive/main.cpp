@@ -9,6 +9,7 @@
 
 #include "app/drive/driver.h"
 #include "app/drive/script.h"
+#include "app/drive/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps blocks of its own that it never gives back before the process ends; they are
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "corvane-drive: cannot read the script %s\n", argv[1]);
+      std::fprintf(stderr, "corvane-drive: cannot read the script %s\n", drive::escape_text(argv[1]).c_str());
       return 2;
     }
     script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
 
   const drive::ParseResult parsed = drive::parse_script(script);
   if (parsed.error_line > 0) {
-    std::fprintf(stderr, "corvane-drive: line %d: %s\n", parsed.error_line, parsed.error.c_str());
+    std::fprintf(stderr, "corvane-drive: line %d: %s\n", parsed.error_line,
+                 drive::escape_text(parsed.error).c_str());
     return 2;
   }
   // One stream for everything printed, in the order things happen; flushed after every item.

@@ -6,16 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/escape.h"
+
 namespace drive {
 
-// The length (1 to 4) of the well-formed UTF-8 sequence that starts at text[at], or 0 when the
-// byte there starts none: no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t utf8_sequence_length(std::string_view text, size_t at);
-
-// The text as printed: bytes below 0x20, the byte 0x7F and every byte that is not part of a
-// well-formed UTF-8 sequence become \xHH (upper-case hex); every other byte, the backslash
-// included, stands as it is.
-std::string escape_text(std::string_view text);
+// The length of a UTF-8 sequence, and the text as printed (control bytes, DEL and bytes outside
+// well-formed UTF-8 as \xHH): the shared helpers, which the error messages use too.
+using base::escape_text;
+using base::utf8_sequence_length;
 
 // A text held in a zero-terminated block (the clipboard's): everything up to its first zero byte.
 std::string_view up_to_zero(std::string_view block);

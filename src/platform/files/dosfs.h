@@ -2,10 +2,13 @@
 // next in both record forms, and read-only file calls. The names and numbers are those of the old
 // DOS and KERNEL calls; everything of our own lives in namespace dosfs.
 //
-// Contract in short (the details are in DESIGN.md, "The file system"):
+// Contract in short:
 //  - Paths are DOS paths: a drive letter, ":\", components separated by "\", any case. They are
 //    resolved component by component through the same listings (and so the same 8.3 aliases)
 //    that find first lists; ".." never climbs above a drive's root.
+//  - On the host every folder and file is opened relative to its parent folder's descriptor, one
+//    component at a time: no link above an entry is followed, host paths of any length work, and
+//    only regular files on disk file systems are ever read.
 //  - Nothing is ever opened for writing, and no call writes to disk.
 #pragma once
 
@@ -128,9 +131,24 @@ bool resolve_path(const std::string& dos_path, std::string* host_path);
 // older ones are let go, so the cache stays as small as the tree is deep). set_drive_map() and
 // reset() empty it as well.
 void listing_cache_reset();
+// A per-drive search: the walk calls the first when it starts and the second when it ends (both
+// empty the listing cache as well). In between, the folders' descriptors are kept with their
+// listings; after the end nothing the search opened stays open.
+void begin_drive_search();
+void end_drive_search();
+// During a per-drive search, a small pool of worker threads reads ahead the listings of the
+// folders the walk will enter (in its order) and, once a text search hands over which files it
+// reads (the entries a find with `mask` lists whose 8.3 name `eligible` accepts; the test must be
+// safe to call from any thread), the starts of those files. Nothing the program sees changes but
+// the time it waits. CORVANE_READAHEAD=0 turns it off; it also stays off when no thread can be had.
+void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
+// Tests: the number of read-ahead workers from the next search on (0: off; -1: as
+// CORVANE_READAHEAD and the cores say), and a wait until they have prepared all they may.
+void set_read_ahead_threads(int threads);
+void read_ahead_wait_idle();
 
-// Fault injection for tests: the n-th (1-based, counted from the call) directory listing read,
-// file open or file read fails; 0 switches that fault off.
+// Fault injection for tests: the n-th (1-based, counted from the call) file open or file read
+// fails (0 never), and every directory listing fails after a number of entries (-1 never).
 struct Faults {
   int fail_listing_after_entries = -1;  // a listing read fails after this many entries (-1: never)
   int fail_open_number = 0;
@@ -142,7 +160,7 @@ int open_file_count();  // files open through _lopen / OpenFile right now
 // Forgets the drive map, the working directory, the listing cache, open files and faults.
 void reset();
 
-// ---- added: the pure rules, and what tests look at
+// ---- the pure rules, and what tests look at
 // The same, with the test for "the mount point is a directory" handed in (the two-argument form
 // asks the host with stat).
 std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
@@ -161,5 +179,9 @@ uint64_t listing_reads();
 // Find searches whose state the engine holds right now (bounded; a new search on the same record
 // reuses its slot).
 int find_searches_in_use();
+// Test hook: called on the caller's thread with the host path of each folder and file just before
+// the file system opens it (an empty function: none). Lets a test change the tree between a
+// listing and an open.
+void set_open_hook(std::function<void(const std::string& host_path)> hook);
 
 }  // namespace dosfs

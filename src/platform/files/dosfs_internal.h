@@ -2,7 +2,11 @@
 // resolution, and the reset hooks of each part. Nothing outside platform/files includes this.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,9 +24,15 @@ struct Entry {
   char name[13];         // NAME.EXT, zero-terminated
   uint8_t fields[11];    // the name blank-filled into its 8 + 3 fields, for the wildcard match
   uint8_t attr;
+  uint8_t flags;         // kEntryLink ...
   uint32_t size;         // 0 when the listing does not know it
   uint32_t time_date;    // DOS time in the low word, date in the high word; 0 when unknown
 };
+
+constexpr uint8_t kEntryLink = 0x01;  // a symbolic link (its attribute is that of its target)
+
+struct Listing;
+using ListingPtr = std::shared_ptr<const Listing>;
 
 // One directory as find first sees it: "." and ".." first (except at a drive's root), then the
 // entries in byte order of their host names. A directory that could not be read is `ok` = false
@@ -30,6 +40,16 @@ struct Entry {
 struct Listing {
   std::string host_dir;
   bool ok = false;
+  bool pseudo = false;   // on a pseudo file system (proc, sysfs ...): its files are never read
+  dev_t dev = 0;         // the directory itself, as it was opened to be read
+  ino_t ino = 0;
+  ListingPtr parent;     // the directory it was opened in; null at a drive's root
+  // Its descriptor, kept during a per-drive search (else -1: it is opened again, one component at
+  // a time from the drive's root, when it is needed). Set before the listing is shared, closed
+  // only by the thread that ends the search.
+  mutable int fd = -1;
+  std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
+  ~Listing();
   std::vector<Entry> entries;
   std::string names;    // the host names, each followed by a zero byte
   NameTable by_name;    // 8.3 name -> position in `entries`
@@ -37,10 +57,10 @@ struct Listing {
   std::string_view host_name(const Entry& e) const { return {names.data() + e.host_offset, e.host_length}; }
 };
 
-using ListingPtr = std::shared_ptr<const Listing>;
-
-// The listing of a host directory, from the cache or read from the disk once.
-ListingPtr get_listing(const std::string& host_dir, bool drive_root);
+// The listing of a drive's root, or of the subdirectory `e` of `parent`, from the cache or read
+// from the disk once. Null only when memory ran out.
+ListingPtr get_root_listing(const std::string& root);
+ListingPtr get_listing(const ListingPtr& parent, const Entry& e);
 // Joins a host directory and an entry's host name.
 std::string join_host(const std::string& dir, std::string_view name);
 
@@ -63,9 +83,42 @@ const Drive* drive_at(int n);
 // The current drive, 0 = A.
 int current_drive();
 
+// ---------------------------------------------------------------- opening on the host
+// A descriptor of the listing's directory: its own, or one opened again from the drive's root one
+// component at a time (never through a link) and checked to be the same directory. *owned says
+// whether the caller must close it. -1 when the directory cannot be reached any more.
+int dir_fd(const Listing& listing, bool* owned);
+// openat with O_NOATIME where the kernel allows it.
+int open_noatime(int dir, const char* name, int flags);
+// True when the descriptor is on a pseudo file system (proc, sysfs, debugfs ...), or when that
+// cannot be told.
+bool on_pseudo_fs(int fd);
+// Opens the regular file `e` of `listing` for reading: a regular entry never through a link, a
+// link only when its target is a regular file on a disk file system. Never blocks, never opens a
+// device or FIFO through a link, never keeps anything that is not a regular file on a disk file
+// system. -1 with *error (2 not found, 5 access denied) on failure.
+int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
+// The test hook (see set_open_hook), called with the host path about to be opened.
+void call_open_hook(const std::string& dir, std::string_view name);
+// Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
+std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
+                                           const std::string& host_dir,
+                                           const std::atomic<bool>* cancel = nullptr);
+// Approximate heap bytes a listing holds.
+size_t listing_bytes(const Listing& listing);
+// Set on the read-ahead's worker threads: the test hook is never called there.
+extern thread_local bool t_worker_thread;
+// True while a per-drive search runs (between begin_drive_search and end_drive_search).
+bool in_drive_search();
+void set_drive_search_active(bool active);
+// Listings holding descriptors; closed at the end of a per-drive search.
+void keep_dir_fd(const Listing& listing, int fd);
+void close_kept_dir_fds();
+
 // Fault counters, shared by the parts: each answers true when this call is the one that fails.
 bool fault_listing_entry(int entries_so_far);
 bool fault_open();
+bool listing_faults_armed();
 bool fault_read();
 
 // Reset hooks of each part.
@@ -73,5 +126,6 @@ void reset_drives();
 void reset_listings();
 void reset_finds();
 void reset_files();
+void release_parked_files();
 
 }  // namespace dosfs::detail

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/escape.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 
@@ -222,7 +223,7 @@ void init_drive_map() {
     }
     if (!s.spec_reported) {
       std::fprintf(stderr, "corvane: CORVANE_DRIVES ignored, the mounted disks are used: %s\n",
-                   error.c_str());
+                   base::escape_text(error).c_str());
       s.spec_reported = true;
     }
   }

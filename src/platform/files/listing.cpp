@@ -16,6 +16,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/names.h"
+#include "platform/files/readahead.h"
 
 int16_t DOSERROR = 0;
 
@@ -43,7 +44,7 @@ struct linux_dirent64 {
   char d_name[];
 };
 
-uint64_t g_listing_reads = 0;
+std::atomic<uint64_t> g_listing_reads{0};
 
 uint32_t dos_time_date(int64_t seconds) {
   const time_t t = static_cast<time_t>(seconds);
@@ -80,6 +81,7 @@ struct DirDevice {
 void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char type, Entry* e) {
   e->size = 0;
   e->time_date = 0;
+  e->flags = 0;
   const bool hidden = name[0] == '.';
   uint8_t attr = 0;
   struct statx sx;
@@ -113,6 +115,7 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
     attr = FA_SYSTEM;  // FIFO, socket, device
   }
   if (type == DT_LNK) {
+    e->flags |= kEntryLink;
     if (!look(0)) {
       attr = FA_SYSTEM;  // dangling, or a loop
     } else if (S_ISREG(sx.stx_mode)) {
@@ -129,47 +132,104 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
   e->attr = attr;
 }
 
-std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_root) {
+bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel);
+
+}  // namespace
+
+// Reads a directory: a drive's root by its path (it may be a link), any other directory as the
+// entry `name` of its parent's descriptor, never through a link. A listing that cannot be read is
+// not `ok`; null only when memory ran out before there was one.
+std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
+                                           const std::string& host_dir, const std::atomic<bool>* cancel) {
   ++g_listing_reads;
-  auto listing = std::make_shared<Listing>();
-  listing->host_dir = host_dir;
-  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK |
-                                              (drive_root ? 0 : O_NOFOLLOW));
+  std::shared_ptr<Listing> listing;
+  try {
+    listing = std::make_shared<Listing>();
+    listing->host_dir = host_dir;
+    listing->parent = parent;
+  } catch (const std::bad_alloc&) {
+    return listing ? listing : nullptr;
+  }
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+  int fd;
+  if (!parent) {
+    fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
+  } else {
+    bool owned;
+    const int parent_fd = dir_fd(*parent, &owned);
+    if (parent_fd < 0) return listing;
+    call_open_hook(parent->host_dir, name);
+    const std::string zname(name);
+    fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
+    if (owned) ::close(parent_fd);
+  }
   if (fd < 0) return listing;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return listing;
+  }
+  listing->dev = st.st_dev;
+  listing->ino = st.st_ino;
+  listing->pseudo = on_pseudo_fs(fd);
+  bool complete = false;
+  try {
+    complete = fill_listing(*listing, fd, !parent, cancel);
+  } catch (const std::bad_alloc&) {
+    complete = false;
+  }
+  if (!complete) {
+    ::close(fd);
+    Listing& l = *listing;
+    l.entries = {};
+    l.names = {};
+    l.by_name = NameTable();
+    l.ok = false;
+    return listing;
+  }
+  if (in_drive_search()) {
+    keep_dir_fd(*listing, fd);
+  } else {
+    ::close(fd);
+  }
+  return listing;
+}
+
+size_t listing_bytes(const Listing& l) {
+  return sizeof(Listing) + l.host_dir.capacity() + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
+         l.entries.size() * 40;
+}
+
+namespace {
+
+// The entries of the open directory `fd`, sorted and named. False when it could not be read whole.
+bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
+  Listing* listing = &out;
   DirDevice dir_dev{fd};
   std::vector<RawEntry> raw;
   std::string& names = listing->names;
   names.reserve(16384);
   names.append(".\0..\0", 5);
   static thread_local std::vector<char> buffer(256 * 1024);
-  bool failed = false;
   for (;;) {
     const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      failed = true;
-      break;
+      return false;
     }
+    if (cancel && cancel->load(std::memory_order_relaxed)) return false;
     for (long off = 0; off < n;) {
       const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
       off += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (fault_listing_entry(static_cast<int>(raw.size()))) {
-        failed = true;
-        break;
-      }
+      if (fault_listing_entry(static_cast<int>(raw.size()))) return false;
       const size_t length = std::strlen(name);
       raw.push_back(RawEntry{uint32_t(names.size()), uint16_t(length), d->d_type});
       names.append(name, length + 1);
     }
-    if (failed) break;
-  }
-  if (failed) {
-    ::close(fd);
-    listing->names.clear();
-    return listing;
   }
   const char* base = names.data();
   std::sort(raw.begin(), raw.end(), [base](const RawEntry& a, const RawEntry& b) {
@@ -189,6 +249,7 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
     for (uint16_t length : {1, 2}) {
       Entry& e = add(length == 1 ? 0 : 2, length);
       e.attr = FA_DIRECTORY;
+      e.flags = 0;
       e.size = 0;
       e.time_date = 0;
       std::memset(e.name, 0, sizeof e.name);
@@ -203,7 +264,6 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
     namer.name_for(std::string_view(base + r.offset, r.length), index, e.name);
     name_fields(e.name, e.fields);
   }
-  ::close(fd);
   listing->by_name = namer.take_names();
   if (!drive_root) {
     bool inserted;
@@ -211,7 +271,7 @@ std::shared_ptr<Listing> read_listing(const std::string& host_dir, bool drive_ro
     listing->by_name.insert("..", 1, &inserted);
   }
   listing->ok = true;
-  return listing;
+  return true;
 }
 
 // ---------------------------------------------------------------- the cache
@@ -261,6 +321,7 @@ bool fault_listing_entry(int entries_so_far) {
   const int limit = fault_state().faults.fail_listing_after_entries;
   return limit >= 0 && entries_so_far >= limit;
 }
+bool listing_faults_armed() { return fault_state().faults.fail_listing_after_entries >= 0; }
 bool fault_open() {
   auto& f = fault_state();
   return f.faults.fail_open_number > 0 && ++f.opens == f.faults.fail_open_number;
@@ -284,7 +345,10 @@ std::string join_host(const std::string& dir, std::string_view name) {
   return out;
 }
 
-ListingPtr get_listing(const std::string& host_dir, bool drive_root) {
+namespace {
+ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint32_t entry_index,
+                          const std::string& host_dir) {
+  const bool drive_root = !parent;
   auto& c = cache();
   auto& index = c.index[drive_root];
   const auto found = index.find(host_dir);
@@ -293,10 +357,57 @@ ListingPtr get_listing(const std::string& host_dir, bool drive_root) {
     return found->second->listing;
   }
   trim_cache(host_dir);
-  ListingPtr listing = read_listing(host_dir, drive_root);
+  ListingPtr listing;
+  const bool ahead = readahead::active();
+  std::vector<uint32_t> order;
+  if (ahead) {
+    try {
+      if (parent) {
+        order = parent->order;
+        order.push_back(1);
+        order.push_back(entry_index);
+      }
+      // With a listing fault armed the listing is read the plain way, where the fault strikes.
+      if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
+      if (listing && parent) {
+        // Only while the name still stands for the folder that was read ahead.
+        bool owned;
+        const int dir = dir_fd(*parent, &owned);
+        struct stat st;
+        const std::string zname(name);
+        if (dir < 0 || ::fstatat(dir, zname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_dev != listing->dev || st.st_ino != listing->ino) {
+          listing.reset();
+        }
+        if (owned && dir >= 0) ::close(dir);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!listing) {
+    auto read = read_listing_from(parent, name, host_dir);
+    if (!read) return nullptr;
+    if (ahead) {
+      read->order = std::move(order);
+      readahead::listing_available(read);
+    }
+    listing = std::move(read);
+  }
   c.items.push_front(CacheItem{drive_root, listing});
-  index[host_dir] = c.items.begin();
+  try {
+    index[host_dir] = c.items.begin();
+  } catch (const std::bad_alloc&) {
+    c.items.pop_front();  // not kept, but still answered
+  }
   return listing;
+}
+}  // namespace
+
+ListingPtr get_root_listing(const std::string& root) { return cached_listing(nullptr, {}, 0, root); }
+
+ListingPtr get_listing(const ListingPtr& parent, const Entry& e) {
+  const std::string_view name = parent->host_name(e);
+  return cached_listing(parent, name, uint32_t(&e - parent->entries.data()), join_host(parent->host_dir, name));
 }
 
 void split_dos_path(const std::string& path, std::string* dir, std::string* last) {
@@ -322,7 +433,7 @@ std::unordered_map<std::string, DosDir>& resolved() {
 bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out);
 }  // namespace
 
-bool resolve_dir(const std::string& dos_dir, DosDir* out) {
+bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   // Only paths that name their drive are kept: the others depend on the working directory.
   const bool keep = dos_dir.size() >= 2 && dos_dir[1] == ':';
   if (keep) {
@@ -335,9 +446,15 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) {
   if (!resolve_dir_uncached(dos_dir, out)) return false;
   if (keep) {
     if (resolved().size() >= kResolvedKept) resolved().clear();
-    resolved().emplace(dos_dir, *out);
+    try {
+      resolved().emplace(dos_dir, *out);
+    } catch (const std::bad_alloc&) {
+    }
   }
   return true;
+} catch (const std::bad_alloc&) {
+  // Memory ran out on the way: the path is not found, as for a listing that could not be read.
+  return false;
 }
 
 namespace {
@@ -359,7 +476,8 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
   // drive's root too.
   if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
   std::vector<ListingPtr> levels;
-  levels.push_back(get_listing(d->root, true));
+  levels.push_back(get_root_listing(d->root));
+  if (!levels.back()) return false;
   size_t start = 0;
   while (start < rest.size()) {
     size_t end = rest.find('\\', start);
@@ -378,7 +496,9 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
     const Entry* e = here.find(component);
     // Only real directories are entered: not a link to one (0x11), not another mount (0x04).
     if (!e || !(e->attr & FA_DIRECTORY) || (e->attr & (FA_SYSTEM | FA_READONLY))) return false;
-    levels.push_back(get_listing(join_host(here.host_dir, here.host_name(*e)), false));
+    ListingPtr sub = get_listing(levels.back(), *e);
+    if (!sub) return false;
+    levels.push_back(std::move(sub));
   }
   out->drive = drive;
   out->listing = levels.back();
@@ -468,7 +588,20 @@ bool next_match(uint8_t* record, int slot_number, uint32_t index) {
 }
 
 // 0 when found, else the DOS error: 2 nothing matches, 3 no such path, 18 no more entries.
+int find_first_in(uint8_t* record, const char* pattern, uint16_t attributes);
 int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
+  try {
+    return find_first_in(record, pattern, attributes);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out on the way: the directory cannot be listed.
+    for (auto& slot : finds().slots)
+      if (slot.owner == record) release(slot);
+    std::memset(record, 0, 21);
+    return 3;
+  }
+}
+
+int find_first_in(uint8_t* record, const char* pattern, uint16_t attributes) {
   auto& f = finds();
   // A new search on a record replaces its old one; else a free slot, else the one used longest
   // ago (a search abandoned without reaching its end).
@@ -521,7 +654,29 @@ void reset_finds() {
 
 void listing_cache_reset() { detail::clear_listings(); }
 
-uint64_t listing_reads() { return detail::g_listing_reads; }
+void begin_drive_search() {
+  detail::readahead::end();
+  detail::clear_listings();
+  detail::set_drive_search_active(true);
+  detail::readahead::begin();
+}
+
+void end_drive_search() {
+  detail::readahead::end();
+  detail::release_parked_files();
+  detail::set_drive_search_active(false);
+  detail::clear_listings();
+  detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
+}
+
+uint64_t listing_reads() { return detail::g_listing_reads.load(); }
+
+void set_read_ahead_threads(int threads) { detail::readahead::set_threads(threads); }
+void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
+
+void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
+  detail::readahead::set_file_filter(mask, eligible);
+}
 
 int find_searches_in_use() {
   int n = 0;
@@ -535,7 +690,7 @@ void set_faults(const Faults& faults) {
   f.faults = faults;
 }
 
-bool resolve_path(const std::string& dos_path, std::string* host_path) {
+bool resolve_path(const std::string& dos_path, std::string* host_path) try {
   std::string dir, last;
   detail::split_dos_path(dos_path, &dir, &last);
   detail::DosDir where;
@@ -551,9 +706,12 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) {
   if (!e) return false;
   *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 void reset() {
+  end_drive_search();
   detail::reset_finds();
   detail::reset_files();
   detail::reset_listings();

@@ -52,6 +52,7 @@ const FixedMeasure& fixed_measure() {
   return m;
 }
 const winsys::TextMeasure* current_measure = nullptr;
+unsigned measure_generation = 0;
 
 }  // namespace
 
@@ -113,7 +114,11 @@ const IconImage* icon_image(HICON icon) {
 }
 
 const TextMeasure& text_measure() { return wm::current_measure ? *wm::current_measure : wm::fixed_measure(); }
-void set_text_measure(const TextMeasure* measure) { wm::current_measure = measure; }
+void set_text_measure(const TextMeasure* measure) {
+  wm::current_measure = measure;
+  ++wm::measure_generation;
+}
+unsigned text_measure_generation() { return wm::measure_generation; }
 
 void reset() {
   // The backend goes first: the one a previous test set may no longer exist.

@@ -70,6 +70,8 @@ class TextMeasure {
 };
 const TextMeasure& text_measure();
 void set_text_measure(const TextMeasure* measure);  // nullptr restores the fixed measure
+// Changes each time set_text_measure is called: what a control measured before may differ now.
+unsigned text_measure_generation();
 
 // A drawing target. Coordinates are relative to the current origin; everything is clipped to
 // the current clip rectangle. Text is UTF-8: invalid bytes draw as a replacement glyph and

@@ -11,6 +11,20 @@
 
 namespace paint {
 
+// ---------------------------------------------------------------- scale
+// The backend may draw at a scale factor, kept in quarters: 4 (1), 5 (1.25), 6 (1.5), 8 (2),
+// 12 (3). The window system lays out in its own pixels whatever the scale; the fonts are opened
+// at the scaled size and measured there, their widths and heights divided back rounding up, so
+// nothing drawn is wider than it was measured. Set it before the first text is measured; any
+// other value is taken as 4.
+void set_scale_quarters(int quarters);
+int scale_quarters();
+// A program coordinate on the surface, floor(v * quarters / 4), and back: the program pixel that
+// covers surface pixel v, floor((4 v + 3) / quarters), also for negative v. As lengths: the
+// surface that program pixels fill, and the program pixels that fit in a surface.
+int scaled_size(int program_pixels, int quarters);
+int program_size(int surface_pixels, int quarters);
+
 // ---------------------------------------------------------------- fonts
 // The fonts open lazily on first use. Answers what is in use, e.g.
 // "DejaVu Sans 12 px (/usr/share/fonts/...)" or "built-in bitmap font".
@@ -36,6 +50,13 @@ struct LineCacheStats {
 };
 LineCacheStats line_cache_stats();
 void clear_line_cache();
+// The cache of measured widths (bounded by its bytes; a long text is measured every time).
+struct WidthCacheStats {
+  size_t entries = 0;
+  size_t bytes = 0;  // the texts held, with what each entry costs beyond them
+  size_t limit = 0;  // what it never holds more than
+};
+WidthCacheStats width_cache_stats();
 
 // ---------------------------------------------------------------- pictures
 // Writes the icon as a 32 x 32 RGBA PNG file with index 255 transparent. false with a reason.

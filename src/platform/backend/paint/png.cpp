@@ -80,17 +80,6 @@ bool write_surface_png(SDL_Surface* surface, const std::string& path, std::strin
   return true;
 }
 
-bool write_icon_png(const winsys::IconImage& image, const std::string& path, std::string* error) {
-  SDL_Surface* s = icon_surface(image);
-  if (!s) {
-    if (error) *error = std::string("cannot make a surface: ") + SDL_GetError();
-    return false;
-  }
-  const bool ok = write_surface_png(s, path, error);
-  SDL_FreeSurface(s);
-  return ok;
-}
-
 namespace {
 // The icon resampled to size x size, as ARGB8888; nullptr on failure.
 SDL_Surface* resized_icon(SDL_Surface* source, int size) {
@@ -163,6 +152,10 @@ bool write_icon_png(const winsys::IconImage& image, int size, const std::string&
   const bool ok = write_surface_png(s, path, error);
   SDL_FreeSurface(s);
   return ok;
+}
+
+bool write_icon_png(const winsys::IconImage& image, const std::string& path, std::string* error) {
+  return write_icon_png(image, 32, path, error);
 }
 
 }  // namespace paint

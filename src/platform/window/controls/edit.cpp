@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/controls/controls.h"
+#include "platform/window/controls/text_runs.h"
 
 namespace controls {
 namespace {
@@ -18,17 +19,18 @@ namespace colors = winsys::colors;
 
 constexpr int kMargin = 2;  // between the border and the text
 
-struct EditState {
+struct EditState : ControlBase {
   std::string text;
   size_t caret = 0;   // byte offset, always at a character start
   size_t anchor = 0;  // the other end of the selection
   int scroll = 0;     // pixels of text scrolled out at the left
   size_t limit = 0;   // 0: none
-  bool focused = false;
   bool mouse_down = false;
   bool can_undo = false;
   std::string undo_text;
   size_t undo_caret = 0, undo_anchor = 0;
+  // the widths of the text, kept up to date with each edit (the box has no length limit)
+  mutable TextRuns runs;
 
   void init(HWND hwnd) {
     winsys::WindowInfo info;
@@ -43,14 +45,12 @@ int border_of(HWND hwnd) { return (GetWindowStyle(hwnd) & WS_BORDER) ? 1 : 0; }
 // The width available to the text.
 int visible_width(HWND hwnd) { return std::max(1, geometry(hwnd).width - 2 * (border_of(hwnd) + kMargin)); }
 
-int prefix_width(const EditState& st, size_t n) {
-  return winsys::text_measure().width(std::string_view(st.text).substr(0, n));
-}
+int prefix_width(const EditState& st, size_t n) { return st.runs.prefix(st.text, n); }
 
 void ensure_caret_visible(HWND hwnd, EditState* st) {
   int vw = visible_width(hwnd);
   int cx = prefix_width(*st, st->caret);
-  int total = prefix_width(*st, st->text.size());
+  int total = st->runs.total(st->text);
   int scroll = st->scroll;
   if (cx < scroll) scroll = cx;
   if (cx > scroll + vw - 1) scroll = cx - vw + 1;
@@ -110,6 +110,7 @@ void replace_selection(HWND hwnd, EditState* st, std::string ins, bool user) {
     st->can_undo = true;
   }
   st->text.replace(lo, hi - lo, ins);
+  st->runs.replaced(st->text, lo, hi - lo, ins.size());
   st->caret = st->anchor = lo + ins.size();
   sync_window_text(hwnd, *st);
   changed_view(hwnd, st);
@@ -121,6 +122,7 @@ void undo(HWND hwnd, EditState* st) {
   std::swap(st->text, st->undo_text);
   std::swap(st->caret, st->undo_caret);
   std::swap(st->anchor, st->undo_anchor);
+  st->runs.reset(st->text);
   sync_window_text(hwnd, *st);
   changed_view(hwnd, st);
   notify(hwnd, EN_CHANGE);
@@ -302,19 +304,24 @@ void typed(HWND hwnd, EditState* st, WPARAM wParam) {
   replace_selection(hwnd, st, bytes, true);
 }
 
+const FocusRules<EditState> kFocusRules{EN_SETFOCUS, EN_KILLFOCUS, [](HWND hwnd, EditState* st) {
+                                          end_drag(hwnd, st);
+                                          return true;
+                                        }};
+
 LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
-    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  LRESULT result = 0;
+  if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   EditState* st = state_of<EditState>(hwnd);
   if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: {
       const char* s = reinterpret_cast<const char*>(lParam);
       st->text = s ? s : "";
+      st->runs.reset(st->text);
       st->caret = st->anchor = 0;
       st->scroll = 0;
       st->can_undo = false;
@@ -361,8 +368,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       end_drag(hwnd, st);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      st = state_of<EditState>(hwnd);
+      st = focus_for_click<EditState>(hwnd);
       if (!st) return 0;
       size_t pos = position_at(hwnd, *st, point_of(lParam).x);
       set_selection(hwnd, st, (wParam & MK_SHIFT) ? st->anchor : pos, pos);
@@ -373,8 +379,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       // the word (or the run of blanks) under the pointer
       end_drag(hwnd, st);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      st = state_of<EditState>(hwnd);
+      st = focus_for_click<EditState>(hwnd);
       if (!st) return 0;
       const std::string& s = st->text;
       size_t pos = position_at(hwnd, *st, point_of(lParam).x);
@@ -399,21 +404,6 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       end_drag(hwnd, st);
       return 0;
-    case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      end_drag(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      if (!wParam) end_drag(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_SIZE:
       ensure_caret_visible(hwnd, st);
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -423,6 +413,20 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---------------------------------------------------------------- painting
+
+// Draws text[from, to) with the text's start at x0, run by run, only the runs that reach into
+// the visible width (a long text is never drawn whole).
+void draw_runs(Canvas& c, const EditState& st, int x0, int y, size_t from, size_t to, int visible, winsys::Color ink) {
+  constexpr int kOverhang = 16;  // a glyph may reach a little beyond its advance
+  for (const TextRuns::Run& r : st.runs.runs(st.text)) {
+    int rx = x0 + r.x;
+    if (rx + r.width < -kOverhang || rx > visible + kOverhang) continue;
+    size_t a = std::max(from, r.start), b = std::min(to, r.start + r.bytes);
+    if (a >= b) continue;
+    int xa = a == r.start ? rx : x0 + prefix_width(st, a);
+    c.text(xa, y, std::string_view(st.text).substr(a, b - a), ink);
+  }
+}
 
 void paint_edit(HWND hwnd, Canvas& c) {
   winsys::WindowInfo info;
@@ -444,13 +448,25 @@ void paint_edit(HWND hwnd, Canvas& c) {
   int lh = tm.line_height();
   int y = (inner.bottom - inner.top - lh) / 2;
   int x0 = kMargin - st->scroll;
-  c.text(x0, y, st->text, info.enabled ? colors::kText : colors::kGrayText);
+  // a text of one run is drawn whole; a longer one run by run where it shows
+  const bool whole = st->runs.runs(st->text).size() <= 1;
+  const int visible = inner.right - inner.left;
+  const winsys::Color ink = info.enabled ? colors::kText : colors::kGrayText;
+  if (whole) {
+    c.text(x0, y, st->text, ink);
+  } else {
+    draw_runs(c, *st, x0, y, 0, st->text.size(), visible, ink);
+  }
   size_t lo = st->lo(), hi = st->hi();
   bool show_selection = st->focused || (info.style & ES_NOHIDESEL);
   if (lo < hi && show_selection) {
     int sx0 = x0 + prefix_width(*st, lo), sx1 = x0 + prefix_width(*st, hi);
     c.fill_rect(RECT{sx0, y, sx1, y + lh}, colors::kHighlight);
-    c.text(sx0, y, std::string_view(st->text).substr(lo, hi - lo), colors::kHighlightText);
+    if (whole) {
+      c.text(sx0, y, std::string_view(st->text).substr(lo, hi - lo), colors::kHighlightText);
+    } else {
+      draw_runs(c, *st, x0, y, lo, hi, visible, colors::kHighlightText);
+    }
   }
   if (st->focused) {
     int cx = x0 + prefix_width(*st, st->caret);

@@ -1,0 +1,40 @@
+// Texts written for a person to read in one line - the driver's output, error messages on
+// standard error - whatever bytes they hold: a control byte (an ESC would reach the terminal) or
+// a byte outside well-formed UTF-8 is shown as \xHH. Below every layer: the platform, the program
+// and the binaries may all use it; it uses nothing of theirs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/utf8.h"
+
+namespace base {
+
+// The text as shown: bytes below 0x20, the byte 0x7F and every byte that is not part of a
+// well-formed UTF-8 sequence become \xHH (upper-case hex); every other byte, the backslash
+// included, stands as it is. Its own output comes back unchanged.
+inline std::string escape_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const size_t length = utf8_sequence_length(text, i);
+    if (length == 0 || b < 0x20 || b == 0x7F) {
+      out += '\\';
+      out += 'x';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace base

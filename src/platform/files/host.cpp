@@ -1,0 +1,203 @@
+// Opening on the host: every directory and file is opened relative to its parent folder's
+// descriptor, one component at a time, so no host path is ever longer than one name, no link
+// above the entry is followed, and what is opened is checked before anything is read.
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/files/dosfs.h"
+#include "platform/files/dosfs_internal.h"
+
+namespace dosfs::detail {
+namespace {
+
+// Pseudo file systems: what they hold is made by the kernel as it is read (reading /proc/kmsg
+// takes messages away from their readers), so nothing on them is ever read.
+bool pseudo_type(unsigned long type) {
+  switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case 0x62656570:  // configfs
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case NSFS_MAGIC:
+    case 0x65735543:  // fusectl
+    case 0x19800202:  // mqueue
+    case 0x67596969:  // rpc_pipefs
+    case 0x6e667364:  // nfsd
+    case 0xabba1974:  // xenfs
+    case USBDEVICE_SUPER_MAGIC:
+    case OPENPROM_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct DriveSearch {
+  std::mutex mutex;
+  std::atomic<bool> active{false};
+  std::unordered_set<const Listing*> kept;  // listings whose fd is open
+};
+DriveSearch& search_state() {
+  static DriveSearch s;
+  return s;
+}
+
+std::function<void(const std::string&)>& open_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+
+}  // namespace
+
+bool on_pseudo_fs(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return true;
+  return pseudo_type(static_cast<unsigned long>(sf.f_type));
+}
+
+int open_noatime(int dir, const char* name, int flags) {
+  // Only the owner (or a process with CAP_FOWNER) may open without touching the access time.
+  const int fd = ::openat(dir, name, flags | O_NOATIME);
+  if (fd >= 0 || errno != EPERM) return fd;
+  return ::openat(dir, name, flags);
+}
+
+Listing::~Listing() {
+  if (fd < 0) return;
+  auto& s = search_state();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.kept.erase(this);
+  }
+  ::close(fd);
+}
+
+bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
+
+void keep_dir_fd(const Listing& listing, int fd) {
+  auto& s = search_state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  listing.fd = fd;
+  s.kept.insert(&listing);
+}
+
+void close_kept_dir_fds() {
+  auto& s = search_state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const Listing* l : s.kept) {
+    ::close(l->fd);
+    l->fd = -1;
+  }
+  s.kept.clear();
+}
+
+void set_drive_search_active(bool active) {
+  auto& s = search_state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.active = active;
+}
+
+int dir_fd(const Listing& listing, bool* owned) {
+  *owned = false;
+  if (listing.fd >= 0) return listing.fd;
+  int fd;
+  if (!listing.parent) {
+    fd = ::open(listing.host_dir.c_str(), kDirFlags & ~O_NOFOLLOW);  // a drive's root may be a link
+  } else {
+    bool parent_owned;
+    const int parent = dir_fd(*listing.parent, &parent_owned);
+    if (parent < 0) return -1;
+    const size_t slash = listing.host_dir.rfind('/');
+    fd = ::openat(parent, listing.host_dir.c_str() + slash + 1, kDirFlags);
+    if (parent_owned) ::close(parent);
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_dev != listing.dev || st.st_ino != listing.ino) {
+    ::close(fd);  // another directory stands there now
+    return -1;
+  }
+  *owned = true;
+  return fd;
+}
+
+void call_open_hook(const std::string& dir, std::string_view name) {
+  if (t_worker_thread) return;
+  const auto& hook = open_hook();
+  if (hook) hook(name.empty() ? dir : join_host(dir, name));
+}
+
+int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
+  *error = 5;
+  bool owned;
+  const int dir = dir_fd(listing, &owned);
+  if (dir < 0) {
+    *error = 3;
+    return -1;
+  }
+  const std::string_view name = listing.host_name(e);  // followed by a zero byte in `names`
+  call_open_hook(listing.host_dir, name);
+  constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = -1;
+  if (!(e.flags & kEntryLink)) {
+    // A regular file on a pseudo file system is never opened; one that has become a link
+    // meanwhile is not followed (ELOOP).
+    if (!listing.pseudo) {
+      fd = open_noatime(dir, name.data(), kFileFlags | O_NOFOLLOW);
+      if (fd < 0 && errno == ENOENT) *error = 2;
+    }
+  } else {
+    // A link is followed to a bare reference first, which opens nothing; only a regular file on
+    // a disk file system is then opened through it.
+    const int path = ::openat(dir, name.data(), O_PATH | O_CLOEXEC);
+    if (path < 0) {
+      if (errno == ENOENT) *error = 2;
+    } else {
+      struct stat st;
+      if (::fstat(path, &st) == 0 && S_ISREG(st.st_mode) && !on_pseudo_fs(path)) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", path);
+        fd = open_noatime(AT_FDCWD, self, kFileFlags);
+      }
+      ::close(path);
+    }
+  }
+  if (owned) ::close(dir);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd)) {
+    ::close(fd);
+    *error = 5;
+    return -1;
+  }
+  *error = 0;
+  return fd;
+}
+
+}  // namespace dosfs::detail
+
+void dosfs::set_open_hook(std::function<void(const std::string& host_path)> hook) {
+  detail::open_hook() = std::move(hook);
+}

@@ -1,0 +1,496 @@
+// The read-ahead engine (see readahead.h). One queue of work in the walk's pre-order: a folder's
+// listing comes before its files, its files before its subfolders, each subfolder's whole subtree
+// before the next one. Workers always take the earliest job, so they stay just ahead of the
+// walk; whatever the walk has passed by is thrown away.
+#include "platform/files/readahead.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+namespace dosfs::detail {
+
+thread_local bool t_worker_thread = false;
+
+FileAhead::~FileAhead() {
+  if (fd >= 0) ::close(fd);
+  std::free(data);
+}
+
+namespace readahead {
+namespace {
+
+using Order = std::vector<uint32_t>;
+
+constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
+constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
+constexpr int kMaxThreads = 8;
+
+// A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
+// passed while it runs is Dropped, and its worker throws the result away.
+enum State { Pending, Running, Done, Failed, Dropped };
+
+struct Job {
+  Order order;
+  bool is_file = false;
+  ListingPtr parent;   // the folder the entry is in
+  uint32_t index = 0;  // the entry
+  std::string host;    // a folder's host path
+  std::atomic<int> state{Pending};
+  ListingPtr listing;                // a folder's result
+  std::unique_ptr<FileAhead> file;   // a file's result
+  size_t bytes = 0;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+struct Engine {
+  std::mutex mutex;
+  std::condition_variable work;  // workers wait here
+  std::condition_variable done;  // the program (and tests) wait here for a running job
+  std::map<Order, JobPtr> jobs;     // everything neither taken nor passed, in the walk's order
+  std::map<Order, JobPtr> pending;  // of those, what no worker has taken yet
+  std::unordered_map<std::string, JobPtr> folders;                  // by host path
+  std::map<std::pair<const Listing*, uint32_t>, JobPtr> files;      // by entry
+  std::vector<std::thread> threads;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> active{false};
+  std::atomic<int> waiting{0};       // program calls waiting for a running job
+  std::atomic<size_t> held{0};       // bytes of Done jobs
+  std::atomic<int> held_fds{0};      // descriptors of Done jobs (a folder's or a file's)
+  int idle = 0;                      // workers waiting for work
+  // The budget was reached: the workers wait until the program has taken half of what is held,
+  // then refill it together (one wake-up for many files, not one for each).
+  bool full = false;
+  int max_fds = 256;
+  uint16_t mask = 0;
+  bool (*eligible)(const char*) = nullptr;
+  // What the program has finished with, let go by the workers (closing and freeing off the
+  // program's thread).
+  std::vector<JobPtr> trash_jobs;
+  std::vector<std::unique_ptr<FileAhead>> trash_files;
+};
+std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+int g_threads_override = -1;
+
+// The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
+// spins a little before it sleeps, so that letting it go seldom has to wake a sleeper.
+std::unique_lock<std::mutex> hold(std::mutex& m) {
+  for (int i = 0; i < 4000; ++i) {
+    if (m.try_lock()) return std::unique_lock<std::mutex>(m, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return std::unique_lock<std::mutex>(m);
+}
+
+int wanted_threads() {
+  if (g_threads_override >= 0) return std::min(g_threads_override, kMaxThreads);
+  const char* env = std::getenv("CORVANE_READAHEAD");
+  if (env && std::strcmp(env, "0") == 0) return 0;
+  if (env && env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
+  cpu_set_t set;
+  int cores = 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  if (cores < 1) cores = 1;
+  return cores < kMaxThreads ? cores : kMaxThreads;
+}
+
+// Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
+// one is marked Dropped. The job itself goes to `garbage`, let go after the lock.
+void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
+  e.jobs.erase(j->order);
+  e.pending.erase(j->order);
+  if (j->is_file) {
+    e.files.erase({j->parent.get(), j->index});
+  } else {
+    e.folders.erase(j->host);
+  }
+  int expected = Running;
+  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) {
+    e.held -= j->bytes;
+    --e.held_fds;
+  }
+  garbage->push_back(j);
+}
+
+// Everything before `order` has been passed by the walk; the lock is held.
+void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
+  while (!e.jobs.empty() && e.jobs.begin()->first < order) {
+    const JobPtr j = e.jobs.begin()->second;
+    remove(e, j, garbage);
+  }
+}
+
+// After the program took something: wakes the workers once half the budget is free again; the
+// lock is held.
+void maybe_refill(Engine& e) {
+  if (e.full && e.held_fds <= e.max_fds / 2 && e.held <= kMaxHeld / 2) {
+    e.full = false;
+    if (e.idle > 0) e.work.notify_all();
+  }
+}
+
+// The jobs for the subfolders the walk will enter and, for a text search, the files it will read.
+std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*)) {
+  std::vector<JobPtr> out;
+  if (!listing || !listing->ok) return out;
+  const uint8_t refused = uint8_t(~mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
+  try {
+    for (uint32_t i = 0; i < listing->entries.size(); ++i) {
+      const Entry& en = listing->entries[i];
+      const bool folder = en.attr == FA_DIRECTORY && en.name[0] != '.';
+      const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
+                        !(en.attr & FA_DIRECTORY) && eligible(en.name);
+      if (!folder && !file) continue;
+      auto job = std::make_shared<Job>();
+      job->order.reserve(listing->order.size() + 2);
+      job->order = listing->order;
+      job->order.push_back(folder ? 1 : 0);
+      job->order.push_back(i);
+      job->is_file = file;
+      job->parent = listing;
+      job->index = i;
+      if (folder) job->host = join_host(listing->host_dir, listing->host_name(en));
+      out.push_back(std::move(job));
+    }
+  } catch (const std::bad_alloc&) {
+    // what could not be queued is read the plain way
+  }
+  return out;
+}
+
+// Adds jobs; the lock is held.
+void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
+  try {
+    for (JobPtr& j : kids) {
+      if (!e.jobs.emplace(j->order, j).second) continue;
+      e.pending.emplace(j->order, j);
+      if (j->is_file) {
+        e.files[{j->parent.get(), j->index}] = j;
+      } else {
+        e.folders[j->host] = j;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (e.idle > 0 && !e.full && !kids.empty()) e.work.notify_all();
+}
+
+std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
+  uint16_t error;
+  const int fd = open_entry(folder, en, &error);
+  if (fd < 0) return nullptr;
+  auto f = std::unique_ptr<FileAhead>(new (std::nothrow) FileAhead);
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  if (::fstat(fd, &f->st) != 0) return nullptr;
+  const size_t want = f->st.st_size < off_t(kFileStart) ? size_t(f->st.st_size) + 1 : kFileStart;
+  f->data = static_cast<char*>(std::malloc(want));
+  if (!f->data) return nullptr;
+  auto& e = engine();
+  size_t got = 0;
+  while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
+    const ssize_t n = ::pread(fd, f->data + got, want - got, off_t(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return nullptr;
+    }
+    if (n == 0) {
+      f->whole = true;
+      break;
+    }
+    got += size_t(n);
+  }
+  if (e.stopping.load(std::memory_order_relaxed)) return nullptr;
+  f->length = got;
+  return f;
+}
+
+void wake_waiters(Engine& e) {
+  if (e.waiting.load() > 0) {
+    auto lock = hold(e.mutex);
+    e.done.notify_all();
+  }
+}
+
+void worker() {
+  t_worker_thread = true;
+  auto& e = engine();
+  for (;;) {
+    JobPtr job;
+    uint16_t mask;
+    bool (*eligible)(const char*);
+    std::vector<JobPtr> trash_jobs;
+    std::vector<std::unique_ptr<FileAhead>> trash_files;
+    {
+      auto lock = hold(e.mutex);
+      trash_jobs.swap(e.trash_jobs);
+      trash_files.swap(e.trash_files);
+      for (;;) {
+        if (e.stopping) return;
+        if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
+        if (!e.full && !e.pending.empty()) break;
+        if (!trash_jobs.empty() || !trash_files.empty()) {
+          lock.unlock();
+          trash_jobs.clear();
+          trash_files.clear();
+          lock.lock();
+          continue;
+        }
+        ++e.idle;
+        e.work.wait(lock);
+        --e.idle;
+      }
+      job = e.pending.begin()->second;
+      e.pending.erase(e.pending.begin());
+      job->state = Running;
+      mask = e.mask;
+      eligible = e.eligible;
+    }
+    trash_jobs.clear();
+    trash_files.clear();
+    const Entry& en = job->parent->entries[job->index];
+    if (job->is_file) {
+      std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+      if (!file) {
+        int expected = Running;
+        job->state.compare_exchange_strong(expected, Failed);
+      } else {
+        // Counted first, so that whoever removes the Done job gives back what was counted.
+        job->bytes = file->length + sizeof(FileAhead);
+        job->file = std::move(file);
+        e.held += job->bytes;
+        ++e.held_fds;
+        int expected = Running;
+        if (!job->state.compare_exchange_strong(expected, Done)) {
+          e.held -= job->bytes;  // passed meanwhile
+          --e.held_fds;
+          job->file.reset();
+        }
+      }
+      wake_waiters(e);
+      continue;
+    }
+    ListingPtr listing;
+    try {
+      auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
+      if (l && l->ok) {
+        l->order = job->order;
+        listing = std::move(l);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    std::vector<JobPtr> kids = children(listing, mask, eligible);
+    {
+      auto lock = hold(e.mutex);
+      int expected = Running;
+      if (!listing) {
+        job->state.compare_exchange_strong(expected, Failed);
+      } else if (job->state.load() == Running) {
+        // The lock is held, so nothing drops it now.
+        job->bytes = listing_bytes(*listing);
+        job->listing = listing;
+        e.held += job->bytes;
+        ++e.held_fds;
+        job->state = Done;
+        add_jobs(e, kids);
+      }
+      if (e.waiting.load() > 0) e.done.notify_all();
+    }
+  }
+}
+
+// Waits while the job runs; the lock is held and the job has been taken out of the tables.
+// Answers its final state.
+int settle(Engine& e, std::unique_lock<std::mutex>& lock, const JobPtr& j) {
+  ++e.waiting;
+  e.done.wait(lock, [&] { return j->state.load() != Running; });
+  --e.waiting;
+  return j->state.load();
+}
+
+}  // namespace
+
+void begin() {
+  end();
+  auto& e = engine();
+  const int n = wanted_threads();
+  if (n == 0) return;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    e.max_fds = int(std::min<rlim_t>(256, rl.rlim_cur / 4));
+  }
+  auto lock = hold(e.mutex);
+  e.stopping = false;
+  for (int i = 0; i < n; ++i) {
+    try {
+      e.threads.emplace_back(worker);
+    } catch (const std::exception&) {
+      break;  // a thread limit: fewer workers, or none (then read-ahead is off)
+    }
+  }
+  e.active = !e.threads.empty();
+}
+
+void end() {
+  auto& e = engine();
+  {
+    auto lock = hold(e.mutex);
+    e.stopping = true;
+    e.active = false;
+  }
+  e.work.notify_all();
+  e.done.notify_all();
+  for (auto& t : e.threads) t.join();
+  auto lock = hold(e.mutex);
+  e.threads.clear();
+  g_disposed.clear();
+  e.trash_jobs.clear();
+  e.trash_files.clear();
+  e.jobs.clear();
+  e.pending.clear();
+  e.folders.clear();
+  e.files.clear();
+  e.held = 0;
+  e.held_fds = 0;
+  e.full = false;
+  e.idle = 0;
+  e.mask = 0;
+  e.eligible = nullptr;
+}
+
+bool active() { return engine().active.load(std::memory_order_acquire); }
+
+ListingPtr take_listing(const std::string& host_dir, const Order& order) {
+  auto& e = engine();
+  std::vector<JobPtr>& garbage = e.trash_jobs;
+  ListingPtr l;
+  {
+    auto lock = hold(e.mutex);
+    if (!e.active) return nullptr;
+    pass(e, order, &garbage);
+    const auto found = e.folders.find(host_dir);
+    if (found != e.folders.end()) {
+      const JobPtr j = found->second;
+      const bool was_pending = e.pending.count(j->order) != 0;
+      // Out of the tables first: from here on the job is the program's (a pending one it reads
+      // itself, the plain way).
+      e.jobs.erase(j->order);
+      e.pending.erase(j->order);
+      e.folders.erase(found);
+      if (!was_pending && settle(e, lock, j) == Done) {
+        e.held -= j->bytes;
+        --e.held_fds;
+        l = j->listing;
+      }
+      garbage.push_back(j);
+    }
+    maybe_refill(e);
+  }
+  return l;
+}
+
+void listing_available(const ListingPtr& listing) {
+  auto& e = engine();
+  if (!active()) return;
+  uint16_t mask;
+  bool (*eligible)(const char*);
+  {
+    auto lock = hold(e.mutex);
+    mask = e.mask;
+    eligible = e.eligible;
+  }
+  std::vector<JobPtr> kids = children(listing, mask, eligible);
+  auto lock = hold(e.mutex);
+  if (e.active) add_jobs(e, kids);
+}
+
+FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
+  auto& e = engine();
+  std::vector<JobPtr>& garbage = e.trash_jobs;
+  FileAhead* f = nullptr;
+  {
+    auto lock = hold(e.mutex);
+    if (!e.active) return nullptr;
+    try {
+      for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
+    } catch (const std::bad_alloc&) {
+    }
+    g_disposed.clear();
+    const auto found = e.files.find({listing.get(), index});
+    if (found == e.files.end()) return nullptr;
+    const JobPtr j = found->second;
+    pass(e, j->order, &garbage);
+    const bool was_pending = e.pending.count(j->order) != 0;
+    e.jobs.erase(j->order);
+    e.pending.erase(j->order);
+    e.files.erase({listing.get(), index});
+    if (!was_pending && settle(e, lock, j) == Done) {
+      e.held -= j->bytes;
+      --e.held_fds;
+      f = j->file.release();
+    }
+    garbage.push_back(j);
+    maybe_refill(e);
+  }
+  return f;
+}
+
+void dispose(std::unique_ptr<FileAhead> file) {
+  if (!file || !active()) return;
+  try {
+    g_disposed.push_back(std::move(file));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void set_threads(int threads) { g_threads_override = threads; }
+
+void wait_idle() {
+  auto& e = engine();
+  auto lock = hold(e.mutex);
+  const auto idle = [&] {
+    if (!e.active || e.stopping) return true;
+    if (!e.full && !e.pending.empty()) return false;
+    for (auto& [order, j] : e.jobs)
+      if (j->state.load() == Running) return false;
+    return true;
+  };
+  while (!idle()) {
+    ++e.waiting;
+    e.done.wait(lock);
+    --e.waiting;
+  }
+}
+
+void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
+  auto& e = engine();
+  auto lock = hold(e.mutex);
+  if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
+  e.mask = mask;
+  e.eligible = eligible;
+}
+
+}  // namespace readahead
+}  // namespace dosfs::detail

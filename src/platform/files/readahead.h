@@ -1,0 +1,54 @@
+// The read-ahead engine: while the program's thread walks a drive and reads its files in its own
+// order, a few worker threads prepare what it will ask for next: the listings of the folders the
+// walk will enter (pre-order), and the starts of the files a text search will read. What they
+// prepare is handed over only when it is still what a plain call would meet; anything else is
+// thrown away and the plain call runs.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/dosfs_internal.h"
+
+namespace dosfs::detail {
+
+// The start of a file read ahead, with the descriptor it was read through.
+struct FileAhead {
+  int fd = -1;
+  struct stat st = {};   // as it was when read
+  char* data = nullptr;  // malloc'd
+  size_t length = 0;
+  bool whole = false;    // the whole file (as it was) is in `data`
+  ~FileAhead();
+};
+
+namespace readahead {
+
+// A per-drive search begins or ends; at the end every worker has stopped and everything held
+// is let go before this returns.
+void begin();
+void end();
+// True while workers run for the search.
+bool active();
+// A listing the program asks for by its host path: the one prepared, or null (then the program
+// reads it itself). `order` is its place in the walk's pre-order.
+ListingPtr take_listing(const std::string& host_dir, const std::vector<uint32_t>& order);
+// A listing has become the program's: its subfolders (and eligible files) are prepared next.
+void listing_available(const ListingPtr& listing);
+// The file `index` of `listing` read ahead, or null.
+FileAhead* take_file(const ListingPtr& listing, uint32_t index);
+// Tests: the number of workers (-1: CORVANE_READAHEAD and the cores decide), and a wait until
+// the workers have nothing left to do.
+void set_threads(int threads);
+void wait_idle();
+// A file the program has finished with: closed and freed by a worker.
+void dispose(std::unique_ptr<FileAhead> file);
+// The files a text search reads.
+void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
+
+}  // namespace readahead
+}  // namespace dosfs::detail

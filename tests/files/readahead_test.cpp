@@ -1,0 +1,343 @@
+// The read-ahead: a walk through the file calls gives the same listings and the same bytes with
+// workers reading ahead as without them, over random trees with skips and stops at random points;
+// files and folders that change between the read-ahead and their use are met as a plain call
+// meets them; nothing is left running or open when a search ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/files/dosfs.h"
+
+namespace {
+
+using files_test::TempTree;
+
+constexpr int kChunk = 3000;  // the chunks are read as the text searches read theirs: the file
+constexpr int kStep = 2900;   // opened again for each, positioned at k x kStep
+
+bool eligible(const char* name) { return std::strstr(name, ".EXE") == nullptr; }
+
+int tasks() {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// Reads one file as the text searches do; every chunk's bytes go to `out`.
+void read_like_the_scan(const std::string& dos, std::string* out, std::mt19937* rng, int* skip_at) {
+  OFSTRUCT rec{};
+  HFILE h = OpenFile(dos.c_str(), &rec, OF_READ);
+  *out += "open " + dos + " " + std::to_string(h == HFILE_ERROR ? int(rec.nErrCode) : 0) + "\n";
+  for (int64_t k = 0; h != HFILE_ERROR; ++k) {
+    std::vector<char> chunk(kChunk);
+    const int n = _lread(h, chunk.data(), kChunk);
+    _lclose(h);
+    out->append(chunk.data(), size_t(std::max(n, 0)));
+    *out += "|" + std::to_string(n) + "\n";
+    if (n != kChunk) return;
+    if (rng && skip_at && (*rng)() % 7 == 0) {
+      *skip_at = 1;  // a skip in the middle of a file
+      return;
+    }
+    h = OpenFile(dos.c_str(), &rec, OF_REOPEN);
+    if (h != HFILE_ERROR && _llseek(h, (k + 1) * kStep, 0) != (k + 1) * kStep) {
+      _lclose(h);
+      h = HFILE_ERROR;
+    }
+  }
+}
+
+// A whole-drive walk in pre-order through the find calls, each folder's eligible files read, with
+// skips (the rest of a folder's files) and a stop (the end of the search) at points the seed picks.
+std::string walk(uint32_t seed, bool text) {
+  std::mt19937 rng(seed);
+  std::string out;
+  dosfs::begin_drive_search();
+  std::vector<std::string> path;
+  std::vector<TSEARCHREC> levels(1);
+  const auto dir_of = [&] {
+    std::string d = "C:\\";
+    for (const auto& p : path) d += p + "\\";
+    return d;
+  };
+  bool stopped = false;
+  const auto visit = [&] {
+    const std::string dir = dir_of();
+    out += "visit " + dir + "\n";
+    if (text) dosfs::read_ahead_files(FA_ARCHIVE, eligible);
+    TSEARCHREC rec{};
+    for (FINDFIRST((dir + "*.*").c_str(), FA_ARCHIVE, rec); DOSERROR == 0; FINDNEXT(rec)) {
+      if (rng() % 50 == 0) return;  // a skip before a file
+      if (rng() % 400 == 0) {
+        stopped = true;
+        return;
+      }
+      out += std::string(rec.NAME) + " " + std::to_string(rec.ATTR) + " " + std::to_string(rec.SIZE) + "\n";
+      if (!text || !eligible(rec.NAME)) continue;
+      int skipped = 0;
+      read_like_the_scan(dir + rec.NAME, &out, &rng, &skipped);
+      if (skipped) return;
+    }
+  };
+  visit();
+  FINDFIRST("C:\\*.*", FA_DIRECTORY, levels[0]);
+  while (!stopped) {
+    TSEARCHREC& here = levels.back();
+    if (DOSERROR != 0) {
+      levels.pop_back();
+      if (path.empty()) break;
+      path.pop_back();
+      FINDNEXT(levels.back());
+      continue;
+    }
+    if (here.ATTR == FA_DIRECTORY && here.NAME[0] != '.') {
+      path.push_back(here.NAME);
+      visit();
+      levels.emplace_back();
+      FINDFIRST((dir_of() + "*.*").c_str(), FA_DIRECTORY, levels.back());
+    } else {
+      FINDNEXT(here);
+    }
+  }
+  dosfs::end_drive_search();
+  return out;
+}
+
+std::string random_name(std::mt19937& rng) {
+  static const char* stems[] = {"readme", "Report 2024", "a", "notes.final", "x.y.z", "LONGFILENAME", "data"};
+  static const char* exts[] = {".txt", ".TXT", ".exe", ".c", "", ".markdown", ".h"};
+  return std::string(stems[rng() % 7]) + std::to_string(rng() % 30) + exts[rng() % 7];
+}
+
+void make_tree(const TempTree& t, std::mt19937& rng, const std::string& rel, int depth) {
+  t.mkdirp(rel);
+  const int files = int(rng() % 12);
+  for (int i = 0; i < files; ++i) {
+    const size_t size = rng() % 10 == 0 ? rng() % 700000 : rng() % 9000;
+    std::string text(size, ' ');
+    for (auto& c : text) c = char('a' + rng() % 26);
+    t.wfile(rel + "/" + random_name(rng), text);
+  }
+  if (depth < 4) {
+    const int subs = int(rng() % 4);
+    for (int i = 0; i < subs; ++i) make_tree(t, rng, rel + "/" + random_name(rng) + "d", depth + 1);
+  }
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::thread([] {}).join();  // (a sanitizer starts a thread of its own with the first one)
+    tasks_before = tasks();
+    fds_before = files_test::open_descriptors();
+  }
+  void TearDown() override {
+    dosfs::set_read_ahead_threads(-1);
+    dosfs::reset();
+    EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
+    EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
+  }
+  int tasks_before = 0, fds_before = 0;
+};
+
+TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TempTree t;
+    std::mt19937 rng(seed);
+    make_tree(t, rng, "root", 0);
+    for (bool text : {false, true}) {
+      dosfs::reset();
+      dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+      dosfs::set_read_ahead_threads(0);
+      const std::string plain = walk(seed, text);
+      for (int threads : {1, 3, 8}) {
+        dosfs::set_read_ahead_threads(threads);
+        EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text;
+        EXPECT_EQ(dosfs::open_file_count(), 0);
+      }
+    }
+  }
+}
+
+// A search with the workers done preparing; `change` runs before the program's own call.
+class Changes : public ReadAhead {
+ protected:
+  void SetUp() override {
+    ReadAhead::SetUp();
+    t.mkdirp("sub");
+    t.wfile("sub/INNER.TXT", "inner");
+    big = std::string(10000, 'b');
+    t.wfile("FILE.TXT", big);
+    dosfs::reset();
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.root()}});
+  }
+  std::string read_now() {
+    std::string out;
+    read_like_the_scan("C:\\FILE.TXT", &out, nullptr, nullptr);
+    return out;
+  }
+  void prepare(int threads) {
+    dosfs::set_read_ahead_threads(threads);
+    dosfs::begin_drive_search();
+    dosfs::read_ahead_files(FA_ARCHIVE, eligible);
+    TSEARCHREC rec{};
+    FINDFIRST("C:\\*.*", FA_ARCHIVE, rec);
+    dosfs::read_ahead_wait_idle();
+  }
+
+ public:
+  TempTree t;
+  std::string big;
+};
+
+TEST_F(Changes, AFileChangedAfterItWasReadAheadIsMetAsAPlainReadMeetsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Changes&)> change;
+  };
+  const Case cases[] = {
+      {"unchanged", [](Changes&) {}},
+      {"grown", [](Changes& c) { c.t.wfile("FILE.TXT", c.big + "more at the end"); }},
+      {"shrunk", [](Changes& c) { c.t.wfile("FILE.TXT", "short"); }},
+      {"rewritten, same size", [](Changes& c) {
+         c.t.wfile("FILE.TXT", std::string(10000, 'c'));
+         struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+         ::utimensat(AT_FDCWD, c.t.path("FILE.TXT").c_str(), times, 0);
+       }},
+      {"replaced by another file", [](Changes& c) {
+         c.t.wfile("other", "another file");
+         std::filesystem::rename(c.t.path("other"), c.t.path("FILE.TXT"));
+       }},
+      {"deleted", [](Changes& c) { std::filesystem::remove(c.t.path("FILE.TXT")); }},
+      {"swapped for a link to a FIFO", [](Changes& c) {
+         ::mkfifo(c.t.path("fifo").c_str(), 0600);
+         std::filesystem::remove(c.t.path("FILE.TXT"));
+         std::filesystem::create_symlink(c.t.path("fifo"), c.t.path("FILE.TXT"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string seen[2];
+    for (int threads : {0, 4}) {
+      t.wfile("FILE.TXT", big);
+      std::filesystem::remove(t.path("fifo"));
+      dosfs::reset();
+      dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.root()}});
+      prepare(threads);
+      c.change(*this);
+      seen[threads ? 1 : 0] = read_now();
+      dosfs::end_drive_search();
+      std::filesystem::remove(t.path("FILE.TXT"));
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+  }
+}
+
+TEST_F(Changes, AFileReplacedBetweenItsChunksIsMetAsAPlainReopenMeetsIt) {
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    t.wfile("FILE.TXT", big);
+    dosfs::reset();
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.root()}});
+    prepare(threads);
+    OFSTRUCT rec{};
+    HFILE h = OpenFile("C:\\FILE.TXT", &rec, OF_READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    char chunk[kChunk];
+    EXPECT_EQ(_lread(h, chunk, kChunk), kChunk);
+    _lclose(h);
+    t.wfile("other", std::string(8000, 'n'));
+    std::filesystem::rename(t.path("other"), t.path("FILE.TXT"));
+    h = OpenFile(nullptr, &rec, OF_REOPEN);
+    ASSERT_NE(h, HFILE_ERROR);
+    ASSERT_EQ(_llseek(h, kStep, 0), kStep);
+    ASSERT_EQ(_lread(h, chunk, kChunk), kChunk);
+    EXPECT_EQ(chunk[0], 'n') << "the new file, as a plain reopen meets it";
+    _lclose(h);
+    std::filesystem::remove(t.path("FILE.TXT"));
+    ASSERT_EQ(OpenFile(nullptr, &rec, OF_REOPEN), HFILE_ERROR) << "gone, as for a plain reopen";
+    dosfs::end_drive_search();
+  }
+}
+
+TEST_F(Changes, AFolderRemovedAfterItWasReadAheadIsNotListed) {
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    t.mkdirp("sub");
+    t.wfile("sub/INNER.TXT", "inner");
+    dosfs::reset();
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.root()}});
+    prepare(threads);
+    std::filesystem::remove_all(t.path("sub"));
+    TSEARCHREC rec{};
+    FINDFIRST("C:\\SUB\\*.*", 0, rec);
+    EXPECT_EQ(DOSERROR, 3);
+    dosfs::end_drive_search();
+  }
+}
+
+TEST_F(Changes, InjectedFaultsStrikeTheProgramsOwnCalls) {
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    dosfs::reset();
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.root()}});
+    dosfs::Faults f;
+    f.fail_open_number = 2;
+    f.fail_read_number = 2;
+    dosfs::set_faults(f);
+    prepare(threads);
+    OFSTRUCT rec{};
+    std::vector<int> results;
+    for (int i = 0; i < 3; ++i) {
+      const HFILE h = OpenFile("C:\\FILE.TXT", &rec, OF_READ);
+      char chunk[16];
+      results.push_back(h == HFILE_ERROR ? -100 : _lread(h, chunk, sizeof chunk));
+      if (h != HFILE_ERROR) _lclose(h);
+    }
+    EXPECT_EQ(results, (std::vector<int>{16, -100, -1}));
+    dosfs::end_drive_search();
+    f = {};
+    f.fail_listing_after_entries = 1;
+    dosfs::set_faults(f);
+    t.wfile("sub/SECOND.TXT", "second");
+    prepare(threads);
+    TSEARCHREC rec2{};
+    FINDFIRST("C:\\SUB\\*.*", 0, rec2);
+    EXPECT_EQ(DOSERROR, 3) << "the listing fault strikes";
+    dosfs::end_drive_search();
+    dosfs::set_faults({});
+  }
+}
+
+TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
+  TempTree t;
+  std::mt19937 rng(99);
+  make_tree(t, rng, "root", 0);
+  dosfs::reset();
+  dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+  dosfs::set_read_ahead_threads(8);
+  for (int round = 0; round < 20; ++round) {
+    dosfs::begin_drive_search();
+    dosfs::read_ahead_files(FA_ARCHIVE, eligible);
+    TSEARCHREC rec{};
+    FINDFIRST("C:\\*.*", FA_DIRECTORY, rec);  // the workers start on the tree ...
+    dosfs::end_drive_search();                // ... and are stopped at once
+    EXPECT_EQ(tasks(), tasks_before);
+    EXPECT_EQ(files_test::open_descriptors(), fds_before);
+  }
+}
+
+}  // namespace
