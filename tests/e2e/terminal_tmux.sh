@@ -228,14 +228,17 @@ keys "echo ended-\$?" Enter
 wait_for "ended-0"
 expect_given_back "the exit after a stop"
 
-# ---- no UTF-8 locale: the picture in plain ASCII
-start "C=$TMP/tree" LANG=C
+# ---- no UTF-8 locale: the picture in plain ASCII; what corvane says on standard error (here: a
+# drive map it ignores) waits until the terminal is given back
+start "C=$TMP/no-such-folder" LANG=C
 s=$(screen)
 for want in "+------" "[x] Search All Fixed Drives" "(*) FileNames" "[100 Best Matchesv]"; do
   case "$s" in *"$want"*) ;; *) fail "the ASCII screen lacks [$want]" ;; esac
 done
 echo "$s" | LC_ALL=C grep -q $'[\x80-\xff]' && fail "bytes past ASCII without a UTF-8 locale"
+case "$s" in *"CORVANE_DRIVES"*) fail "standard error written over the picture" ;; esac
 keys M-F4
 wait_exit
 expect_given_back "a normal exit (ASCII)"
+wait_for "corvane: CORVANE_DRIVES ignored"
 exit 0

@@ -49,6 +49,7 @@ struct Saved {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resumed = 0;
   int wake[2] = {-1, -1};  // a byte here ends a wait (after SIGCONT)
+  int saved_stderr = -1;   // standard error as it was, while the screen is ours
 };
 Saved g_saved;
 
@@ -69,6 +70,7 @@ void give_back_now() {
   g_saved.active = 0;
   write_all(g_saved.fd, g_saved.leave, g_saved.leave_len);
   tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+  if (g_saved.saved_stderr >= 0) dup2(g_saved.saved_stderr, STDERR_FILENO);
 }
 
 void on_fatal_signal(int sig) {
@@ -209,6 +211,26 @@ bool TerminalBackend::open(std::string* error) {
   if (pipe(g_saved.wake) == 0) {
     for (int fd : g_saved.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+  // What the program writes on standard error while the screen is ours would land in the middle
+  // of the picture: it is kept and written out once the terminal is given back.
+  if (isatty(STDERR_FILENO)) {
+    int err[2];
+    if (pipe(err) == 0) {
+      for (int fd : err) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
+      std::fflush(stderr);
+      g_saved.saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+      if (g_saved.saved_stderr >= 0 && dup2(err[1], STDERR_FILENO) >= 0) {
+        err_pipe_ = err[0];
+      } else if (g_saved.saved_stderr >= 0) {
+        ::close(g_saved.saved_stderr);
+        g_saved.saved_stderr = -1;
+        ::close(err[0]);
+      } else {
+        ::close(err[0]);
+      }
+      ::close(err[1]);
+    }
+  }
   refresh();
   write_all(g_saved.fd, kModesOn, sizeof kModesOn - 1);
   g_saved.active = 1;
@@ -255,6 +277,27 @@ void TerminalBackend::close() {
   for (int& fd : g_saved.wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+  }
+  if (g_saved.saved_stderr >= 0) {
+    std::fflush(stderr);
+    drain_stderr();
+    dup2(g_saved.saved_stderr, STDERR_FILENO);
+    ::close(g_saved.saved_stderr);
+    g_saved.saved_stderr = -1;
+    write_all(STDERR_FILENO, kept_stderr_.data(), kept_stderr_.size());
+    kept_stderr_.clear();
+  }
+  if (err_pipe_ >= 0) ::close(err_pipe_);
+  err_pipe_ = -1;
+}
+
+void TerminalBackend::drain_stderr() {
+  if (err_pipe_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(err_pipe_, buf, sizeof buf);
+    if (n <= 0) break;
+    if (kept_stderr_.size() < kKeptStderr) kept_stderr_.append(buf, std::min<size_t>(static_cast<size_t>(n), kKeptStderr - kept_stderr_.size()));
   }
 }
 
@@ -437,6 +480,7 @@ void TerminalBackend::deliver(const Stroke& s) {
 
 void TerminalBackend::read_input() {
   if (!open_) return;
+  drain_stderr();
   for (;;) {
     wint_t ch = 0;
     const int r = wget_wch(stdscr, &ch);

@@ -50,6 +50,7 @@ class TerminalBackend final : public winsys::Backend {
   void deliver(const Stroke& s);
   bool deliver_next();
   bool queue_empty();
+  void drain_stderr();
   void present();
   void present_due();
   void expose_pending();
@@ -73,6 +74,9 @@ class TerminalBackend final : public winsys::Backend {
   std::set<HWND> exposed_;
   std::string clipboard_;
   bool has_clipboard_ = false;
+  int err_pipe_ = -1;          // standard error's new end, while the screen is ours
+  std::string kept_stderr_;    // what came there, written out after the terminal is given back
+  static constexpr size_t kKeptStderr = 64 * 1024;
   int pressed_button_ = 0;  // the button held since a press, for the moves in between
   Target press_target_;
 };
