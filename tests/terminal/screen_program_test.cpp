@@ -101,7 +101,7 @@ struct Expect {
 };
 const Expect kControls[] = {
     {&SEARCHWND, "Search", "Search"},
-    {&CANCELWND, "[ Can", "[ Cancel ]"},
+    {&CANCELWND, "[Cancel]", "[ Cancel ]"},
     {&EDITWND, "\xE2\x94\x8C\xE2\x94\x80", "\xE2\x94\x8C\xE2\x94\x80"},  // its frame
     {&EDITTITLEWND, "Search For ...", "Search For ..."},
     {&ALLWND, "[x] Search Al", "[x] Search All Fixed Drives"},

@@ -388,14 +388,16 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
       const int r = std::clamp(row, o.r0 + 1, o.r1 - 2);
       pen.text(c, r, p.info.text, label, o.c1 - 1 - c, true);
     } else {
-      // One line: [ Text ], the default button [> Text <].
-      const std::string open = dflt ? "[>" : "[ ", close = dflt ? "<]" : " ]";
-      const int whole = tw + 4;
+      // One line: [ Text ], the default button [> Text <]; where that does not fit, [Text].
+      const bool tight = tw + 4 > room;
+      const std::string open = tight ? "[" : dflt ? "[>" : "[ ", close = tight ? "]" : dflt ? "<]" : " ]";
+      const int side = static_cast<int>(open.size());
+      const int whole = tw + 2 * side;
       int c = o.c0 + std::max(0, (room - whole) / 2);
       pen.text(c, row, open, base | (dflt ? kBold : 0), o.c1 - c);
-      const int text_room = std::max(0, std::min(tw, o.c1 - c - 4));
-      pen.text(c + 2, row, p.info.text, label, text_room, true);
-      pen.text(c + 2 + text_room, row, close, base | (dflt ? kBold : 0), o.c1 - (c + 2 + text_room));
+      const int text_room = std::max(0, std::min(tw, o.c1 - c - 2 * side));
+      const int used = pen.text(c + side, row, p.info.text, label, text_room, true);
+      pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), o.c1 - (c + side + used));
     }
   }
   proportional_targets(pen, p, top);
@@ -847,7 +849,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       continue;
     }
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-      out.push_back(ShownChar{cp == '\t' ? " " : "?", 1});
+      out.push_back(ShownChar{cp == '\t' ? " " : utf8_out ? "\xC2\xB7" : "?", 1});
     } else if (cp < 0x80) {
       out.push_back(ShownChar{std::string(1, static_cast<char>(cp)), 1});
     } else if (!utf8_out) {
