@@ -469,7 +469,7 @@ TEST(TextKernels, WindowScoreIsThePlainScore) {
   // cases, bytes above 127, repeated letters, queries of 1 to 249 bytes
   std::mt19937 rng(41);
   auto q = std::make_unique<BestQuery>();
-  const std::string alphabets[] = {"ab", std::string("aAbB \xff\xe9\0", 8), "the lazy dog JUMPS", std::string("\xff\xffa", 3)};
+  const std::string alphabets[] = {"ab", std::string("aAbB \xff\xe9\0", 8), "the lazy dog JUMPS", std::string("\xff\xff" "a", 3)};
   for (int round = 0; round < 3000; ++round) {
     const std::string& alphabet = alphabets[round % 4];
     const int L = 1 + static_cast<int>(rng() % (round % 5 == 0 ? 249 : 70));
