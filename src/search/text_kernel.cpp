@@ -144,7 +144,7 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
     static const int32_t LETTERS[26] = {650, 120, 220, 340, 1000, 180, 160, 490, 560, 10, 60, 320, 190,
                                         540, 600, 150, 8, 480, 510, 730, 220, 80, 190, 12, 160, 6};
     for (int b = 'A'; b <= 'Z'; ++b) expected[b] = LETTERS[b - 'A'];
-    expected[' '] = 1600;
+    expected[static_cast<int>(' ')] = 1600;
     for (int b = '0'; b <= '9'; ++b) expected[b] = 60;
     expected[static_cast<int>('.')] = expected[static_cast<int>(',')] = 150;
     expected[static_cast<int>('\r')] = expected[static_cast<int>('\n')] = 150;
@@ -308,4 +308,58 @@ int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t posi
   const int32_t paired = s.paired + q.first_hit[chunk[position]];
   const int32_t next = paired < matched ? paired : matched;
   return q.base + (s.gained_matched >> 8) + in_place_count(q, chunk, position, matched) + 3 * next;
+}
+
+int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position) {
+  // For each class the window positions that still hold it, and the positions that hold the byte
+  // 255 (from the start, or used), as bit sets of up to 256 positions; a position is used by
+  // moving it from its class's set into the 255 set.
+  static uint64_t unused[250][4];
+  const int32_t L = q.length;
+  const int32_t words = (L + 63) >> 6;
+  for (int32_t c = 0; c <= q.classes; ++c) {
+    for (int32_t w = 0; w < words; ++w) unused[c][w] = 0;
+  }
+  uint64_t marked[4] = {};
+  const uint8_t* at = chunk + position;
+  int32_t end = L;  // the window's first zero byte ends it for the search
+  for (int32_t t = 0; t < L; ++t) {
+    const uint8_t b = at[t];
+    if (b == 0) {
+      end = t;
+      break;
+    }
+    const uint64_t bit = uint64_t{1} << (t & 63);
+    unused[q.byte_class[b]][t >> 6] |= bit;
+    if (b == USED) marked[t >> 6] |= bit;
+  }
+  const auto lowest = [words](const uint64_t* set) {
+    for (int32_t w = 0; w < words; ++w) {
+      if (set[w] != 0) return (w << 6) + __builtin_ctzll(set[w]);
+    }
+    return -1;
+  };
+  int32_t correl = 32768;
+  int32_t slant = 0;
+  for (int32_t p = 0; p < L; ++p) {
+    const uint8_t c = q.text[p];
+    uint64_t* set = c == USED ? marked : unused[q.byte_class[c]];
+    int32_t found;
+    if (slant < end && (set[slant >> 6] >> (slant & 63) & 1)) {
+      found = slant;
+      correl += 3;  // found just after the previous match
+    } else {
+      found = lowest(set);
+      if (found < 0) {
+        if (c != ' ') correl -= 3;
+        slant = L;
+        continue;
+      }
+    }
+    correl += found == p ? 3 : 2;
+    set[found >> 6] &= ~(uint64_t{1} << (found & 63));
+    marked[found >> 6] |= uint64_t{1} << (found & 63);
+    slant = found + 1;
+  }
+  return correl - 2 * L;
 }

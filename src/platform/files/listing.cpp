@@ -172,7 +172,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   }
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
-  listing->pseudo = on_pseudo_fs(fd);
+  listing->pseudo = on_pseudo_fs(fd, st.st_dev);
   bool complete = false;
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);

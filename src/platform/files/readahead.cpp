@@ -37,6 +37,7 @@ using Order = std::vector<uint32_t>;
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
 constexpr int kMaxThreads = 8;
+constexpr int kBatch = 3;  // files a worker takes at once beyond the first
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
 // passed while it runs is Dropped, and its worker throws the result away.
@@ -92,7 +93,7 @@ int g_threads_override = -1;
 // The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
 // spins a little before it sleeps, so that letting it go seldom has to wake a sleeper.
 std::unique_lock<std::mutex> hold(std::mutex& m) {
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 200; ++i) {
     if (m.try_lock()) return std::unique_lock<std::mutex>(m, std::adopt_lock);
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -227,6 +228,36 @@ std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& e
   return f;
 }
 
+// With the budget spent, something prepared for later than the earliest job waiting is given up
+// (it waits again), so that what the walk needs first is prepared first; the lock is held. Looks
+// at the few latest jobs only.
+bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
+                 std::vector<std::unique_ptr<FileAhead>>* trash_files) {
+  int looked = 0;
+  for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
+    if (!(earliest < it->first)) return false;
+    const JobPtr& j = it->second;
+    if (j->state.load() != Done) continue;
+    e.held -= j->bytes;
+    --e.held_fds;
+    try {
+      if (j->file) trash_files->push_back(std::move(j->file));
+    } catch (const std::bad_alloc&) {
+    }
+    j->file.reset();
+    j->listing.reset();
+    j->bytes = 0;
+    j->state = Pending;
+    try {
+      e.pending.emplace(j->order, j);
+    } catch (const std::bad_alloc&) {
+      remove(e, j, trash_jobs);
+    }
+    return true;
+  }
+  return false;
+}
+
 void wake_waiters(Engine& e) {
   if (e.waiting.load() > 0) {
     auto lock = hold(e.mutex);
@@ -234,11 +265,36 @@ void wake_waiters(Engine& e) {
   }
 }
 
+// Reads a file job's start; no lock is held.
+void read_file_job(Engine& e, const JobPtr& job) {
+  const Entry& en = job->parent->entries[job->index];
+  std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+  if (!file) {
+    int expected = Running;
+    job->state.compare_exchange_strong(expected, Failed);
+  } else {
+    // Counted first, so that whoever removes the Done job gives back what was counted.
+    job->bytes = file->length + sizeof(FileAhead);
+    job->file = std::move(file);
+    e.held += job->bytes;
+    ++e.held_fds;
+    int expected = Running;
+    if (!job->state.compare_exchange_strong(expected, Done)) {
+      e.held -= job->bytes;  // passed meanwhile
+      --e.held_fds;
+      job->file.reset();
+    }
+  }
+  wake_waiters(e);
+}
+
 void worker() {
   t_worker_thread = true;
   auto& e = engine();
   for (;;) {
     JobPtr job;
+    JobPtr batch[kBatch];
+    int batched = 0;
     uint16_t mask;
     bool (*eligible)(const char*);
     std::vector<JobPtr> trash_jobs;
@@ -250,7 +306,7 @@ void worker() {
       for (;;) {
         if (e.stopping) return;
         if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
-        if (!e.full && !e.pending.empty()) break;
+        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
         if (!trash_jobs.empty() || !trash_files.empty()) {
           lock.unlock();
           trash_jobs.clear();
@@ -267,31 +323,27 @@ void worker() {
       job->state = Running;
       mask = e.mask;
       eligible = e.eligible;
+      // Files come a few at a time while many wait: fewer turns at the lock.
+      batched = 0;
+      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full &&
+             e.pending.begin()->second->is_file) {
+        batch[batched] = e.pending.begin()->second;
+        e.pending.erase(e.pending.begin());
+        batch[batched]->state = Running;
+        ++batched;
+      }
     }
     trash_jobs.clear();
     trash_files.clear();
-    const Entry& en = job->parent->entries[job->index];
     if (job->is_file) {
-      std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
-      if (!file) {
-        int expected = Running;
-        job->state.compare_exchange_strong(expected, Failed);
-      } else {
-        // Counted first, so that whoever removes the Done job gives back what was counted.
-        job->bytes = file->length + sizeof(FileAhead);
-        job->file = std::move(file);
-        e.held += job->bytes;
-        ++e.held_fds;
-        int expected = Running;
-        if (!job->state.compare_exchange_strong(expected, Done)) {
-          e.held -= job->bytes;  // passed meanwhile
-          --e.held_fds;
-          job->file.reset();
-        }
+      for (int k = -1; k < batched; ++k) {
+        JobPtr& f = k < 0 ? job : batch[k];
+        read_file_job(e, f);
+        if (k >= 0) f.reset();
       }
-      wake_waiters(e);
       continue;
     }
+    const Entry& en = job->parent->entries[job->index];
     ListingPtr listing;
     try {
       auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
@@ -381,6 +433,7 @@ void end() {
 }
 
 bool active() { return engine().active.load(std::memory_order_acquire); }
+
 
 ListingPtr take_listing(const std::string& host_dir, const Order& order) {
   auto& e = engine();

@@ -442,8 +442,7 @@ void set_scale_quarters(int quarters) {
   if (quarters != 5 && quarters != 6 && quarters != 8 && quarters != 12) quarters = 4;
   if (quarters == quarters_now) return;
   quarters_now = quarters;
-  width_cache[0].map.clear();
-  width_cache[1].map.clear();
+  clear_width_cache();
 }
 
 int scale_quarters() { return quarters_now; }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "base/utf8.h"
+
 namespace terminal {
 namespace {
 
@@ -26,33 +28,11 @@ bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r &&
 // Decodes one character at s[i]: its code point and length; length 0 for bytes that start no
 // valid sequence.
 size_t decode(std::string_view s, size_t i, uint32_t* cp) {
-  const unsigned char b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  size_t n;
-  uint32_t v;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, v = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, v = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, v = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char b = static_cast<unsigned char>(s[i + k]);
-    if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b & 0x3F);
-  }
+  const size_t n = base::utf8_sequence_length(s, i);
+  if (n == 0) return 0;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t v = static_cast<unsigned char>(s[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   *cp = v;
   return n;
 }
