@@ -50,6 +50,7 @@ run() {
   t1=$(now)
   sleep 0.3
   T pipe-pane -t main
+  [ -n "${KEEP:-}" ] && cp "$WORK/out" "$KEEP.$1"
   echo "$(stat -c %s "$WORK/out") $(echo "$t1 - $t0" | bc -l)"
   T send-keys -t main M-F4
 }
@@ -61,7 +62,7 @@ RUNS=3
 source "$HERE/lib.sh"
 headless=$(best_time "$BUILD/corvane-drive" "$WORK/script")
 printf 'the same search through corvane-drive (no screen): %.2f s\n' "$headless"
-for ms in 16 0; do
+for ms in ${FRAMES:-16 0}; do
   read -r bytes secs < <(run "$ms")
   printf 'frames at most every %2s ms: %8d bytes in %.2f s of searching: %8.0f bytes/s\n' "$ms" "$bytes" "$secs" \
     "$(echo "$bytes / $secs" | bc -l)"

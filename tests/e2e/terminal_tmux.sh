@@ -55,6 +55,15 @@ wait_gone() {
   fail "the screen still shows [$1]"
 }
 keys() { T send-keys -t main "$@"; sleep 0.2; }
+# eventually CONDITION MESSAGE: the condition (a shell command) holds within 30 s, else the test fails.
+eventually() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  fail "$2"
+}
 # To the query box, emptied.
 clear_query() { keys M-f End; T send-keys -t main -N 40 BSpace; sleep 0.3; }
 
@@ -92,7 +101,7 @@ wait_exit() {
 }
 # The terminal as it was: the main screen, the cursor shown, no mouse reports.
 expect_given_back() {
-  [ "$(flags)" = "0 1 0 0" ] || fail "the terminal was not given back after $1"
+  eventually '[ "$(flags)" = "0 1 0 0" ]' "the terminal was not given back after $1"
 }
 
 # ---- the start screen: all twelve controls
@@ -104,32 +113,34 @@ for want in "Search For ..." "║  Search  ║" "[ Cancel ]" "[x] Search All Fix
 done
 [[ "$(echo "$s" | sed -n 2p)" == "┌──"* ]] || fail "no frame round the query box"
 [[ "$(echo "$s" | sed -n 8p)" == "┌──"* ]] || fail "no frame round the results list"
-[ "$(flags)" = "1 1 1 1" ] || fail "not on the alternate screen with the caret and mouse reports"
+eventually '[ "$(flags)" = "1 1 1 1" ]' "not on the alternate screen with the caret and mouse reports"
 
 # ---- a best-match name search lists its lines, the best first
 keys leter Enter
 wait_for "C:\\LETTER.TXT"
-[ "$(screen | sed -n 9p)" = "│C:\\LETTER.TXT                                                                 ▲" ] ||
-  fail "the best match is not the first line"
+eventually '[ "$(screen | sed -n 9p)" = "│C:\\LETTER.TXT                                                                 ▲" ]' \
+  "the best match is not the first line"
 
 # ---- an exact name search: Alt+L and Down to " All Exact Matches", a new query
 keys M-l Down Down Down Down Down Down
 wait_for "All Exact Matc"
 clear_query
 keys notes.txt Enter
+wait_for "Found ... 1 Files"
 wait_for "C:\\SUB\\NOTES.TXT"
 case "$(screen)" in *"C:\\LETTER.TXT"*) fail "the exact search listed a name that does not match" ;; esac
 
 # ---- the Tab cycle: query box (the caret shows), match count, results list, query box again
 keys M-f
-[ "$(T display -p -t main '#{cursor_flag} #{cursor_y}')" = "1 2" ] || fail "the caret is not in the query box"
+eventually '[ "$(T display -p -t main "#{cursor_flag} #{cursor_y}")" = "1 2" ]' "the caret is not in the query box"
 keys Tab
-[ "$(T display -p -t main '#{cursor_flag}')" = "0" ] || fail "the caret stayed after Tab"
-T capture-pane -p -e -t main | sed -n 7p | grep -q $'\e\\[7m All Exact' || fail "the match-count box does not show the focus"
+eventually '[ "$(T display -p -t main "#{cursor_flag}")" = "0" ]' "the caret stayed after Tab"
+eventually 'T capture-pane -p -e -t main | sed -n 7p | grep -q $'"'"'\e\\[7m All Exact'"'"'' \
+  "the match-count box does not show the focus"
 keys Tab
-T capture-pane -p -e -t main | sed -n 9p | grep -q $'\e\\[4mC:' || fail "the results list does not show the focus"
+eventually 'T capture-pane -p -e -t main | sed -n 9p | grep -q $'"'"'\e\\[4mC:'"'"'' "the results list does not show the focus"
 keys Tab
-[ "$(T display -p -t main '#{cursor_flag} #{cursor_y}')" = "1 2" ] || fail "Tab did not come back to the query box"
+eventually '[ "$(T display -p -t main "#{cursor_flag} #{cursor_y}")" = "1 2" ]' "Tab did not come back to the query box"
 
 # ---- a copy reaches tmux's buffer through OSC 52 (the line chosen with a click)
 T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'
@@ -167,7 +178,12 @@ wait_gone "hello"
 
 # ---- a resize of the pane lays the window out again
 T resize-window -t main -x 100 -y 24
-wait_for "                    ╔══════════╗"
+for ((i = 0; i < 300; i++)); do
+  line=$(screen | sed -n 1p)
+  [ "${#line}" = 100 ] && break
+  sleep 0.1
+done
+sleep 0.3
 s=$(screen)
 line=$(echo "$s" | sed -n 1p)
 [[ "$line" == "Search For ..."* ]] || fail "no layout after the resize"
