@@ -76,7 +76,7 @@ start() {
     new_server
     rm -f "$TMP/exit"
     T new-session -d -s main -x 80 -y 30 \
-      "env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
+      "ulimit -c 0; env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
     T set-option -s set-clipboard on
     local i
     for ((i = 0; i < 300; i++)); do
@@ -209,11 +209,18 @@ wait_for "║  Search  ║"
 sleep 0.5
 case "$(screen)" in *"HUGE.BIN"*) fail "the stopped search went on to the needle" ;; esac
 
-# ---- SIGTERM gives the terminal back
+# ---- the signals that end it give the terminal back, and end it as the signal does
 kill -TERM "$(corvane_pid)"
 wait_exit
 [ "$(cat "$TMP/exit")" = 143 ] || fail "exit status $(cat "$TMP/exit") after SIGTERM"
 expect_given_back "SIGTERM"
+for sig in HUP:129 INT:130 ABRT:134; do
+  start "C=$TMP/tree"
+  kill -"${sig%:*}" "$(corvane_pid)"
+  wait_exit
+  [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
+  expect_given_back "SIG${sig%:*}"
+done
 
 # ---- a stop (Ctrl+Z in a shell with job control) gives the terminal back; fg takes it again
 # and redraws. The lock may be held by another test: then the box is closed and it is tried again.

@@ -252,6 +252,8 @@ class CellCanvas final : public winsys::Canvas {
     frames_.push_back(Frame{0, 0, RECT{0, 0, cols * kCellWidth, rows * kCellHeight}});
   }
   ~CellCanvas() override { flush_ink(); }
+  // What the window draws from here on at this depth is its face; deeper areas are pictures.
+  void begin() { base_ = frames_.size(); }
 
   void push(const RECT& r) override {
     Frame f = frames_.back();
@@ -267,6 +269,15 @@ class CellCanvas final : public winsys::Canvas {
   }
   void fill_rect(const RECT& r, winsys::Color c) override {
     const RECT a = clipped(r);
+    if (nested() && !same(c, colors::kHighlight)) {
+      // Inside a nested area (an icon) a fill is drawing, not background.
+      const int lum = (c.r * 3 + c.g * 6 + c.b) / 10;
+      if (lum <= 200) {
+        for (int y = a.top; y < a.bottom; ++y)
+          for (int x = a.left; x < a.right; ++x) ink_[std::make_pair(floor_div(y, kCellHeight), floor_div(x, kCellWidth))] += 1;
+      }
+      return;
+    }
     const uint8_t attr = same(c, colors::kHighlight) ? kReverse : 0;
     for (int row = 0; row < rows_; ++row) {
       const int cy = row * kCellHeight + kCellHeight / 2;
@@ -284,7 +295,7 @@ class CellCanvas final : public winsys::Canvas {
     line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
   }
   void line(int x0, int y0, int x1, int y1, winsys::Color c) override {
-    if (frames_.size() < 3) return;  // bevels and frames of the window itself
+    if (!nested()) return;  // bevels and frames of the window itself
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= n; ++i) {
       pixel(n ? x0 + (x1 - x0) * i / n : x0, n ? y0 + (y1 - y0) * i / n : y0, c);
@@ -292,7 +303,7 @@ class CellCanvas final : public winsys::Canvas {
   }
   void dotted_rect(const RECT&, winsys::Color) override {}
   void pixel(int x, int y, winsys::Color c) override {
-    if (frames_.size() < 3) return;
+    if (!nested()) return;
     const Frame& f = frames_.back();
     const int px = x + f.ox, py = y + f.oy;
     if (px < f.clip.left || px >= f.clip.right || py < f.clip.top || py >= f.clip.bottom) return;
@@ -349,9 +360,12 @@ class CellCanvas final : public winsys::Canvas {
     }
   }
 
+  bool nested() const { return frames_.size() > base_; }
+
   Pen& pen_;
   int cols_, rows_;
   std::vector<Frame> frames_;
+  size_t base_ = 1;
   std::map<std::pair<int, int>, int> ink_;
 };
 
@@ -707,6 +721,7 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
       if (hooks.paint) {
         CellCanvas canvas(pen, tp.cols, tp.rows);
         canvas.push(p.px);
+        canvas.begin();
         hooks.paint(p.hwnd, canvas);
       }
       proportional_targets(pen, p, top);
