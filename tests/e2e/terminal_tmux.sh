@@ -264,4 +264,12 @@ keys M-F4
 wait_exit
 expect_given_back "a normal exit (ASCII)"
 wait_for "corvane: CORVANE_DRIVES ignored"
+# ---- a terminal that cannot show the window: it says so and exits with 1
+for case in "dumb|the terminal \"dumb\" cannot place the cursor" "no-such-terminal|cannot use the terminal \"no-such-terminal\""; do
+  new_server
+  T new-session -d -s main -x 200 -y 10 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_BACKEND=terminal TERM=${case%%|*} '$BUILD/corvane'; echo exit=\$?; exec sleep 600"
+  wait_for "exit=1"
+  case "$(screen)" in *"corvane: ${case#*|}"*) ;; *) fail "TERM=${case%%|*}: no message" ;; esac
+done
 exit 0
