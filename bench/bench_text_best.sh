@@ -10,7 +10,7 @@
 #  - the peak RSS of the 100-best search.
 # Read-ahead is off in every run (CORVANE_READAHEAD=0). Prints a table (markdown).
 # usage: bench_text_best.sh BUILD_DIR [TREE]
-#   RUNS=3 (best of), PLAIN_FULL=10 (longest query that the plain algorithm runs on the whole tree),
+#   RUNS=3 (best of; once for queries of 80 characters and more), PLAIN_FULL=10 (longest query that the plain algorithm runs on the whole tree),
 #   LENGTHS="3 10 20 40 80 249", KINDS="rare common random"
 set -euo pipefail
 BUILD=${1:?usage: bench_text_best.sh BUILD_DIR [TREE]}
@@ -88,13 +88,24 @@ for n in $LENGTHS; do
     [ "${#q}" -eq "$n" ] || { echo "the $kind query is ${#q} characters, not $n"; exit 1; }
     search_script "$TREE" "$q" 4 >"$WORK/best"
     search_script "$TREE" "$q" 5 >"$WORK/exact"
-    best_t=$(best_time "$BUILD/corvane-drive" "$WORK/best")
+    # the 100-best search RUNS times (once for the long queries, whose run is long), its peak RSS too
+    runs=$RUNS
+    [ "$n" -lt 80 ] || runs=1
+    best_t=999999
+    rss=0
+    for _ in $(seq "$runs"); do
+      s=$(date +%s.%N)
+      { /usr/bin/time -v "$BUILD/corvane-drive" "$WORK/best" 2>"$WORK/time" || true; } | wc -l >/dev/null
+      t=$(echo "$(date +%s.%N) - $s" | bc)
+      (($(echo "$t < $best_t" | bc))) && best_t=$t
+      r=$(awk '/Maximum resident set size/ { print $NF }' "$WORK/time")
+      [ "$r" -le "$rss" ] || rss=$r
+    done
+    rss=$(awk -v k="$rss" 'BEGIN { printf "%.1f MB", k / 1024 }')
     exact_t=$(best_time "$BUILD/corvane-drive" "$WORK/exact")
     # the exact search ends early at its 100th line
     exact_end=$("$BUILD/corvane-drive" "$WORK/exact" | grep -q 'More Than 100' && echo ", ends at 100 lines" || true)
     grep_t=$(best_time grep -r -F -i -c "$q" "$TREE")
-    { /usr/bin/time -v "$BUILD/corvane-drive" "$WORK/best" 2>"$WORK/time" || true; } | wc -l >/dev/null
-    rss=$(awk '/Maximum resident set size/ { printf "%.1f MB", $NF / 1024 }' "$WORK/time")
     if [ "$n" -le "$PLAIN_FULL" ]; then
       where=tree
       root=$TREE
@@ -103,7 +114,7 @@ for n in $LENGTHS; do
       where=small
       root=$SMALL
       search_script "$SMALL" "$q" 4 >"$WORK/best"
-      fast_t=$(best_time "$BUILD/corvane-drive" "$WORK/best")
+      fast_t=$(RUNS=1 best_time "$BUILD/corvane-drive" "$WORK/best")
     fi
     listing "$WORK/best" >"$WORK/fast_lines"
     s=$(date +%s.%N)

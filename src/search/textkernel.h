@@ -70,6 +70,8 @@ struct BestQuery {
   int16_t class_count[250] = {};  // the class's count in the query; 0 for class 0
   int32_t class_step[250] = {};   // (its gain << 8) + 1: 5 for a non-space, 2 for the space
   bool first_hit[256] = {};       // the byte, folded, equals the query's first byte
+  uint8_t query_set[250] = {};    // the class of each query character, 250 for the byte 255
+  int8_t missing[250] = {};       // what a query character that is not found costs: -3, 0 for the space
   // Pairs of classes (a, b) as slot[a * (classes + 1) + b]: 0 for a pair that the query does
   // not hold, else 1..pairs.
   int32_t pairs = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -319,6 +320,34 @@ TEST_F(Changes, InjectedFaultsStrikeTheProgramsOwnCalls) {
     EXPECT_EQ(DOSERROR, 3) << "the listing fault strikes";
     dosfs::end_drive_search();
     dosfs::set_faults({});
+  }
+}
+
+TEST_F(ReadAhead, DescriptorsStayBoundedWhileASearchReadsManyFiles) {
+  TempTree t;
+  t.mkdirp("many/sub");
+  for (int i = 0; i < 1500; ++i) t.wfile("many/f" + std::to_string(i) + ".txt", "text " + std::to_string(i));
+  dosfs::reset();
+  dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("many")}});
+  for (bool hand_over : {false, true}) {  // files read ahead, or only opened by the program
+    SCOPED_TRACE(hand_over);
+    dosfs::set_read_ahead_threads(4);
+    dosfs::begin_drive_search();
+    if (hand_over) dosfs::read_ahead_files(FA_ARCHIVE, eligible);
+    int most = 0;
+    TSEARCHREC rec{};
+    int files = 0;
+    for (FINDFIRST("C:\\*.*", FA_ARCHIVE, rec); DOSERROR == 0; FINDNEXT(rec)) {
+      std::string text;
+      read_like_the_scan(std::string("C:\\") + rec.NAME, &text, nullptr, nullptr);
+      EXPECT_NE(text.find("text "), std::string::npos) << rec.NAME;
+      most = std::max(most, files_test::open_descriptors());
+      ++files;
+    }
+    EXPECT_EQ(files, 1500);
+    EXPECT_LT(most, fds_before + 400) << "descriptors piled up";
+    dosfs::end_drive_search();
+    EXPECT_EQ(files_test::open_descriptors(), fds_before);
   }
 }
 

@@ -224,7 +224,8 @@ TEST(TextSearchProgram, FastBestShowsWhatThePlainShowsAtEveryPump) {
       {"249 characters", random_query(rng, words, 249, 249), &ShellState::HINDEX_10, false},
       {"longer than most files", random_query(rng, "abc \xe9", 120, 120), &ShellState::HINDEX_1, false},
   };
-  const std::string alphabet = std::string("the data file report window TEA aAb \xe9\xff\x80\0\r\n", 45);
+  static constexpr char LETTERS[] = "the data file report window TEA aAb \xe9\xff\x80\0\r\n";
+  const std::string alphabet(LETTERS, sizeof LETTERS - 1);
   for (const auto& c : cases) {
     RandomTree t;
     for (int i = 0; i < 36; ++i) {

@@ -178,6 +178,17 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
   return out;
 }
 
+// What the program has finished with goes to the workers, and one of them is woken to let it go
+// once there is a fair amount; the lock is held.
+void hand_over_disposed(Engine& e) {
+  try {
+    for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
+  } catch (const std::bad_alloc&) {
+  }
+  g_disposed.clear();
+  if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() >= 32) e.work.notify_one();
+}
+
 // Adds jobs; the lock is held.
 void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
   try {
@@ -301,19 +312,19 @@ void worker() {
     std::vector<std::unique_ptr<FileAhead>> trash_files;
     {
       auto lock = hold(e.mutex);
-      trash_jobs.swap(e.trash_jobs);
-      trash_files.swap(e.trash_files);
       for (;;) {
         if (e.stopping) return;
-        if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
-        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
-        if (!trash_jobs.empty() || !trash_files.empty()) {
+        if (!e.trash_jobs.empty() || !e.trash_files.empty()) {
+          trash_jobs.swap(e.trash_jobs);
+          trash_files.swap(e.trash_files);
           lock.unlock();
           trash_jobs.clear();
           trash_files.clear();
           lock.lock();
           continue;
         }
+        if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
+        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
         ++e.idle;
         e.work.wait(lock);
         --e.idle;
@@ -442,6 +453,7 @@ ListingPtr take_listing(const std::string& host_dir, const Order& order) {
   {
     auto lock = hold(e.mutex);
     if (!e.active) return nullptr;
+    hand_over_disposed(e);
     pass(e, order, &garbage);
     const auto found = e.folders.find(host_dir);
     if (found != e.folders.end()) {
@@ -486,11 +498,7 @@ FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
   {
     auto lock = hold(e.mutex);
     if (!e.active) return nullptr;
-    try {
-      for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
-    } catch (const std::bad_alloc&) {
-    }
-    g_disposed.clear();
+    hand_over_disposed(e);
     const auto found = e.files.find({listing.get(), index});
     if (found == e.files.end()) return nullptr;
     const JobPtr j = found->second;
@@ -515,6 +523,11 @@ void dispose(std::unique_ptr<FileAhead> file) {
   try {
     g_disposed.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
+  }
+  if (g_disposed.size() >= 64) {
+    auto& e = engine();
+    auto lock = hold(e.mutex);
+    hand_over_disposed(e);
   }
 }
 
