@@ -67,8 +67,14 @@ eventually() {
 # To the query box, emptied.
 clear_query() { keys M-f End; T send-keys -t main -N 40 BSpace; sleep 0.3; }
 
-# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit. The
-# single-instance lock is per user: when another test holds it, close the box and try again.
+# Where the machine lets it, corvane runs in a network namespace of its own, so that another
+# corvane of the same user (its single-instance lock is an abstract socket) does not make this one
+# a second copy, nor this one another.
+NETNS=""
+unshare -n true 2>/dev/null && NETNS="unshare -n"
+
+# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit.
+# Without a namespace of its own, when another copy holds the lock, close the box and try again.
 start() {
   local drives=$1 try
   shift
@@ -76,7 +82,7 @@ start() {
     new_server
     rm -f "$TMP/exit"
     T new-session -d -s main -x 80 -y 30 \
-      "ulimit -c 0; env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
+      "ulimit -c 0; $NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
     T set-option -s set-clipboard on
     local i
     for ((i = 0; i < 300; i++)); do
@@ -228,7 +234,7 @@ for ((try = 0; try < 20; try++)); do
   new_server
   T new-session -d -s main -x 80 -y 30 "env PS1='prompt\$ ' bash --norc --noprofile -i"
   wait_for 'prompt$'
-  keys "env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='C=$TMP/tree' '$BUILD/corvane'" Enter
+  keys "$NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='C=$TMP/tree' '$BUILD/corvane'" Enter
   for ((i = 0; i < 300; i++)); do
     case "$(screen)" in *"More Than One Copy"* | *"CorVane v1.1"*) break ;; esac
     sleep 0.1
