@@ -4,7 +4,10 @@
 set -euo pipefail
 want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libncurses-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps imagemagick clang libclang-rt-14-dev python3 procps tmux)
+  want+=(libgtest-dev xvfb xdotool xclip strace x11-apps x11-utils imagemagick clang libclang-rt-14-dev python3 procps tmux)
+  # the window among window managers and on Wayland: a bus launcher to prove it is never run,
+  # a window manager, a compositor with a headless mode
+  want+=(dbus-x11 openbox weston)
   # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man
   want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base)
 fi

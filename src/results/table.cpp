@@ -51,6 +51,8 @@ void ADDTOMATRIX(uint16_t correl, const char* line) {
   rescan();
 }
 
+uint16_t table_entry_bar() { return CORREL_OF_FIND[min_slot()]; }
+
 void ADDNAMETOMATRIX(uint16_t correl, std::string_view directory, std::string_view name) {
   const int slot = min_slot();
   if (!(correl > CORREL_OF_FIND[slot])) return;

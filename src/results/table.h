@@ -26,6 +26,9 @@ void EMPTYTABLE();            // MIN_FIND on slot 1; score 0 and an all-zero row
 void ADDTOMATRIX(uint16_t correl, const char* line);
 // A name search's file: its score and the line made of the directory and the name.
 void ADDNAMETOMATRIX(uint16_t correl, std::string_view directory, std::string_view name);
+// The score that a candidate must beat to enter the table now: that of the slot MIN_FIND
+// designates (0 while a slot is empty).
+uint16_t table_entry_bar();
 void QUICKSORT(int16_t L, int16_t R);
 void POSTBESTFINDS();
 void COMPLETED();

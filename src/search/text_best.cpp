@@ -1,5 +1,6 @@
 // The best-match text search: every window of every eligible file is scored against the query;
 // each file's best place enters the best-match table, which is listed after every file.
+#include <cstdlib>
 #include <cstring>
 
 #include "results/table.h"
@@ -11,6 +12,12 @@
 namespace {
 
 BestQuery BEST_QUERY;  // TEXT_BUFFER as the score reads it, for the bound of each window
+
+// CORVANE_PLAIN_SCORE=1 scores every window in turn, as the plain algorithm does.
+bool plain_score_wanted() {
+  const char* value = std::getenv("CORVANE_PLAIN_SCORE");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 void best_file_start() { BESTCORRELOFFILE = 0; }
 
@@ -25,27 +32,52 @@ void best_end_actions() {
   SET_SEARCH_LABEL();
 }
 
-// The positions JPTR to `last` of the chunk, each scored unless its window cannot beat the
-// file's best so far.
-bool best_test_positions(int32_t last) {
-  best_scan_positions(BEST_QUERY, FILE_BUFFER, JPTR, last, BESTCORRELOFFILE, [](int32_t at) {
+// The positions JPTR to `last` of the chunk, each scored in turn: the plain position test.
+bool plain_test_positions(int32_t last) {
+  for (; JPTR <= last; ++JPTR) {
+    MAKEBESTTEXTG_LINE();
+    CORRELATE_TEXT();
+    if (BETTERFIND) SAVEBESTTEXT();
+  }
+  return false;
+}
+
+// The same positions, scored only where the window could still matter: where it could beat the
+// file's best so far (only a strictly higher score replaces it) and also the table's lowest
+// entry (a file whose best does not beat that enters nothing). So every new best that can end up
+// as the file's entry is found at the very position, with the very score and line, that the
+// plain test gives it; a file that cannot enter may keep a lower best, which the table refuses
+// all the same. The table does not change while a file is scanned.
+bool fast_test_positions(int32_t last) {
+  const uint16_t bar = table_entry_bar();
+  const auto threshold = [bar] { return BESTCORRELOFFILE > bar ? BESTCORRELOFFILE : bar; };
+  best_scan_positions(BEST_QUERY, FILE_BUFFER, JPTR, last, threshold(), [&threshold](int32_t at) {
     JPTR = at;
     MAKEBESTTEXTG_LINE();
     CORRELATE_TEXT();
     if (BETTERFIND) SAVEBESTTEXT();
-    return BESTCORRELOFFILE;
+    return threshold();
   });
   return false;
 }
 
-constexpr TextScanSteps BEST_STEPS = {
+constexpr TextScanSteps FAST_STEPS = {
     .file_start = best_file_start,
-    .test_positions = best_test_positions,
+    .test_positions = fast_test_positions,
     .file_end = best_file_end,
     .stop_actions = best_end_actions,
 };
 
-PhaseEnd best_files_phase() { return TEXT_FILES_PHASE(BEST_STEPS); }
+constexpr TextScanSteps PLAIN_STEPS = {
+    .file_start = best_file_start,
+    .test_positions = plain_test_positions,
+    .file_end = best_file_end,
+    .stop_actions = best_end_actions,
+};
+
+const TextScanSteps* BEST_STEPS = &FAST_STEPS;
+
+PhaseEnd best_files_phase() { return TEXT_FILES_PHASE(*BEST_STEPS); }
 
 }  // namespace
 
@@ -54,6 +86,7 @@ void SAVEBESTTEXT() { build_text_result_line(); }
 void FINDBESTTEXT() {
   if (ZEROOUT) EMPTYTABLE();
   TEXT_LENGTH = static_cast<uint16_t>(strnlen(NULLT_BUFFER, MAX_TEXT_QUERY));
+  BEST_STEPS = plain_score_wanted() ? &PLAIN_STEPS : &FAST_STEPS;
   prepare_best_query(BEST_QUERY, reinterpret_cast<const uint8_t*>(TEXT_BUFFER), TEXT_LENGTH);
   WalkHooks hooks;
   hooks.text_walk = true;

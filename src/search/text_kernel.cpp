@@ -107,6 +107,8 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
   q.length = length;
   std::memset(q.text, 0, sizeof q.text);
   std::memcpy(q.text, query, length);
+  std::memset(q.inside, 0, sizeof q.inside);
+  std::memset(q.inside, 255, length);
   q.base = SCORE_START - 2 * length;
   q.always_gain = q.always_matched = q.always_paired = 0;
   // the classes: one per byte value of the query other than 255, in order of appearance
@@ -129,10 +131,44 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
     }
     ++q.class_count[class_of_value[c]];
   }
+  for (int32_t p = 0; p < length; ++p) {
+    q.query_set[p] = static_cast<uint8_t>(query[p] == USED ? 250 : class_of_value[query[p]]);
+    q.missing[p] = static_cast<int8_t>(query[p] == ' ' ? 0 : MISSING);
+  }
   for (int b = 0; b < 256; ++b) {
     q.byte_class[b] = class_of_value[TEXT_FOLD[b]];
     q.first_hit[b] = length > 0 && TEXT_FOLD[b] == query[0];
     q.byte_value[b] = q.byte_class[b] == 0 ? 0 : static_cast<uint32_t>(((q.class_step[q.byte_class[b]] >> 8) + 1) << 16 | 1 << 8);
+  }
+  // The values to cap: those whose expected count in a window of ordinary text (letters by their
+  // frequency in English, the space as one byte in six, digits and the rest rarer) most exceeds
+  // their count in the query.
+  {
+    int32_t expected[256] = {};  // per 10,000 bytes of text
+    static const int32_t LETTERS[26] = {650, 120, 220, 340, 1000, 180, 160, 490, 560, 10, 60, 320, 190,
+                                        540, 600, 150, 8, 480, 510, 730, 220, 80, 190, 12, 160, 6};
+    for (int b = 'A'; b <= 'Z'; ++b) expected[b] = LETTERS[b - 'A'];
+    expected[static_cast<int>(' ')] = 1600;
+    for (int b = '0'; b <= '9'; ++b) expected[b] = 60;
+    expected[static_cast<int>('.')] = expected[static_cast<int>(',')] = 150;
+    expected[static_cast<int>('\r')] = expected[static_cast<int>('\n')] = 150;
+    q.capped = 0;
+    int32_t room[256];
+    for (int v = 0; v < 256; ++v) {
+      room[v] = class_of_value[v] == 0 ? INT32_MIN : expected[v] * length - 10000 * q.class_count[class_of_value[v]];
+    }
+    while (q.capped < MAX_CAPPED) {
+      int best = -1;
+      for (int v = 0; v < 256; ++v) {
+        if (room[v] > -10000 && (best < 0 || room[v] > room[best])) best = v;
+      }
+      if (best < 0) break;
+      q.capped_value[q.capped] = static_cast<uint8_t>(best);
+      q.capped_count[q.capped] = static_cast<uint8_t>(q.class_count[class_of_value[best]]);
+      q.capped_space[q.capped] = best == ' ';
+      ++q.capped;
+      room[best] = INT32_MIN;
+    }
   }
   // the pairs of classes at p - 1, p
   const int32_t stride = q.classes + 1;
@@ -162,12 +198,108 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
 namespace textkernel_detail {
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit) {
+  const uint8_t* at = chunk + position;
   int32_t n = 0;
+#if defined(__SSE2__)
+  // sixteen bytes at a time, the last sixteen reaching behind the window into bytes that the
+  // scan can read (the zero bytes behind a chunk's data), which are masked off; a query byte 255
+  // counts everywhere
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i used = _mm_set1_epi8(static_cast<char>(USED));
+  const __m128i one = _mm_set1_epi8(1);
+  for (int32_t p = 0; p < q.length && n < limit; p += 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + p));
+    const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(raw, shift), below);
+    const __m128i folded = _mm_sub_epi8(raw, _mm_and_si128(small, case_bit));
+    const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.text + p));
+    const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(folded, want), _mm_cmpeq_epi8(want, used)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(q.inside + p)));
+    const __m128i ones = _mm_sad_epu8(_mm_and_si128(hit, one), _mm_setzero_si128());
+    n += _mm_cvtsi128_si32(ones) + _mm_extract_epi16(ones, 4);
+  }
+#else
   for (int32_t p = 0; p < q.length && n < limit; ++p) {
     const uint8_t c = q.text[p];
-    n += c == USED || TEXT_FOLD[chunk[position + p]] == c;
+    n += c == USED || TEXT_FOLD[at[p]] == c;
   }
-  return n;
+#endif
+  return n < limit ? n : limit;
+}
+
+void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t positions, int32_t covered,
+                   uint8_t* over_matched, uint8_t* over_space) {
+  const int32_t L = q.length;
+  std::memset(over_matched, 0, static_cast<size_t>(positions));
+  std::memset(over_space, 0, static_cast<size_t>(positions));
+  if (q.capped == 0) return;
+  // the run's bytes folded, then zero bytes (which no query holds) to a whole number of 16
+  alignas(16) uint8_t folded[RUN_BYTES + 32];
+  const uint8_t* at = chunk + from;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'a'));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= covered; i += 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(raw, shift), below);
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded + i), _mm_sub_epi8(raw, _mm_and_si128(small, case_bit)));
+  }
+#endif
+  for (; i < covered; ++i) folded[i] = TEXT_FOLD[at[i]];
+  std::memset(folded + covered, 0, 32);
+  // count[i] = how many of the first i bytes hold the value, modulo 256; a window's count, at
+  // most L < 256, is then the difference modulo 256
+  alignas(16) uint8_t count[RUN_BYTES + 48];
+  const int32_t blocks = (covered + 15) / 16;
+  for (int32_t c = 0; c < q.capped; ++c) {
+    const uint8_t value = q.capped_value[c], cap = q.capped_count[c];
+    uint8_t* over = q.capped_space[c] ? over_space : over_matched;
+    count[0] = 0;
+    int32_t b = 0;
+    uint8_t running = 0;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(static_cast<char>(value));
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i carry = _mm_setzero_si128();
+    for (; b < blocks; ++b) {
+      __m128i x = _mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(folded + 16 * b)), want), one);
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+      x = _mm_add_epi8(x, carry);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(count + 1 + 16 * b), x);
+      // the last byte, in every byte
+      const __m128i high = _mm_unpackhi_epi8(x, x);
+      carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(high, 0xff), 0xff);
+    }
+    running = count[16 * blocks];
+#endif
+    for (int32_t k = 16 * b; k < 16 * blocks; ++k) {
+      running = static_cast<uint8_t>(running + (folded[k] == value));
+      count[k + 1] = running;
+    }
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i caps = _mm_set1_epi8(static_cast<char>(cap));
+    for (; k + 16 <= positions; k += 16) {
+      const __m128i in_window = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(count + k + L)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(count + k)));
+      const __m128i beyond = _mm_subs_epu8(in_window, caps);
+      __m128i* sum = reinterpret_cast<__m128i*>(over + k);
+      _mm_storeu_si128(sum, _mm_add_epi8(_mm_loadu_si128(sum), beyond));
+    }
+#endif
+    for (; k < positions; ++k) {
+      const int32_t n = static_cast<uint8_t>(count[k + L] - count[k]);
+      if (n > cap) over[k] = static_cast<uint8_t>(over[k] + n - cap);
+    }
+  }
+  // the space's excess is part of the matched excess too
+  for (int32_t k = 0; k < positions; ++k) over_matched[k] = static_cast<uint8_t>(over_matched[k] + over_space[k]);
 }
 
 }  // namespace textkernel_detail
@@ -180,4 +312,72 @@ int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t posi
   const int32_t paired = s.paired + q.first_hit[chunk[position]];
   const int32_t next = paired < matched ? paired : matched;
   return q.base + (s.gained_matched >> 8) + in_place_count(q, chunk, position, matched) + 3 * next;
+}
+
+namespace {
+
+// For each class the window positions that still hold it, and (row MARKED) the positions that
+// hold the byte 255, from the start or used, as bit sets of up to 256 positions and a zero word
+// behind them; a position is used by moving it from its class's set into MARKED.
+constexpr int32_t MARKED = 250;
+uint64_t WINDOW_SETS[251][5];
+
+// MARKS: whether the query holds the byte 255, the only character that looks at MARKED.
+template <int32_t WORDS, bool MARKS>
+int32_t window_score_in(const BestQuery& q, const uint8_t* at) {
+  const int32_t L = q.length;
+  uint64_t(&sets)[251][5] = WINDOW_SETS;
+  for (int32_t c = 0; c <= q.classes; ++c) {
+    for (int32_t w = 0; w <= WORDS; ++w) sets[c][w] = 0;
+  }
+  for (int32_t w = 0; w <= WORDS; ++w) sets[MARKED][w] = 0;
+  int32_t end = L;  // the window's first zero byte ends it for the search
+  for (int32_t t = 0; t < L; ++t) {
+    const uint8_t b = at[t];
+    if (b == 0) {
+      end = t;
+      break;
+    }
+    const uint64_t bit = uint64_t{1} << (t & 63);
+    sets[q.byte_class[b]][t >> 6] |= bit;
+    if (MARKS && b == USED) sets[MARKED][t >> 6] |= bit;
+  }
+  int32_t correl = 32768;
+  int32_t slant = 0;
+  for (int32_t p = 0; p < L; ++p) {
+    uint64_t* set = sets[q.query_set[p]];
+    // the next-position test (slant is at most L, whose word is the zero one or a real one)
+    const bool next = slant < end && (set[slant >> 6] >> (slant & 63) & 1) != 0;
+    int32_t found = slant;
+    if (!next) {
+      found = -1;
+      for (int32_t w = 0; w < WORDS; ++w) {
+        if (set[w] != 0) {
+          found = (w << 6) + __builtin_ctzll(set[w]);
+          break;
+        }
+      }
+    }
+    const bool hit = found >= 0;
+    const int32_t place = hit ? found : 0;
+    const uint64_t bit = hit ? uint64_t{1} << (place & 63) : 0;
+    set[place >> 6] &= ~bit;
+    if (MARKS) sets[MARKED][place >> 6] |= bit;
+    correl += hit ? (next ? 5 : 2) + (found == p) : q.missing[p];
+    slant = hit ? found + 1 : L;
+  }
+  return correl - 2 * L;
+}
+
+}  // namespace
+
+int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position) {
+  const uint8_t* at = chunk + position;
+  const bool marks = q.always_matched > 0;
+  switch ((q.length + 63) >> 6) {
+    case 1: return marks ? window_score_in<1, true>(q, at) : window_score_in<1, false>(q, at);
+    case 2: return marks ? window_score_in<2, true>(q, at) : window_score_in<2, false>(q, at);
+    case 3: return marks ? window_score_in<3, true>(q, at) : window_score_in<3, false>(q, at);
+    default: return marks ? window_score_in<4, true>(q, at) : window_score_in<4, false>(q, at);
+  }
 }

@@ -11,11 +11,13 @@
 //    strictly higher score replaces the best. It looks three times, each look tighter and dearer:
 //    first at four positions at a time, from the sums of the query bytes and pairs that each
 //    window holds (repeats counted), taken as differences of running totals; then, where that
-//    passes, with the counts capped by the query's, kept from the last position looked at and
-//    moved on to the next; then with the in-place finds counted. Only then is the window scored.
+//    passes, with the in-place finds counted; then with every count capped by the query's, kept
+//    from the last position looked at and moved on to the next; then the score itself is found
+//    with bit sets of the window's positions. Only a window that beats the threshold is handed on.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,9 +56,12 @@ int32_t next_exact_match(const ExactQuery& q, const uint8_t* chunk, int32_t from
 // (a query character other than 255 matches only a window byte that held it from the start and
 // was not used, and a next-position find at p sits right behind the match of p - 1; the byte 255,
 // which marks used window bytes, is counted as matched and paired everywhere).
+constexpr int32_t MAX_CAPPED = 8;
+
 struct BestQuery {
   int32_t length = 0;
-  uint8_t text[250] = {};
+  uint8_t text[272] = {};       // zero behind the query
+  uint8_t inside[272] = {};     // 255 for the query's positions, 0 behind them
   int32_t base = 0;             // 32768 - 2L + the penalties of all query characters
   // Each byte value of the query other than 255 is a class 1..classes; every other byte (both
   // cases of a letter fold to one class) is class 0.
@@ -65,6 +70,8 @@ struct BestQuery {
   int16_t class_count[250] = {};  // the class's count in the query; 0 for class 0
   int32_t class_step[250] = {};   // (its gain << 8) + 1: 5 for a non-space, 2 for the space
   bool first_hit[256] = {};       // the byte, folded, equals the query's first byte
+  uint8_t query_set[250] = {};    // the class of each query character, 250 for the byte 255
+  int8_t missing[250] = {};       // what a query character that is not found costs: -3, 0 for the space
   // Pairs of classes (a, b) as slot[a * (classes + 1) + b]: 0 for a pair that the query does
   // not hold, else 1..pairs.
   int32_t pairs = 0;
@@ -79,19 +86,30 @@ struct BestQuery {
   // is marked when the query holds it folded.
   uint32_t byte_value[256] = {};
   uint8_t pair_flag[65536] = {};
+  // The values whose count the first look caps at the query's (the others it counts in full):
+  // those that text is likeliest to hold more often than the query does.
+  int32_t capped = 0;
+  uint8_t capped_value[MAX_CAPPED] = {};  // folded
+  uint8_t capped_count[MAX_CAPPED] = {};  // its count in the query
+  bool capped_space[MAX_CAPPED] = {};
 };
 
 // `query` is the folded query of `length` bytes (1 to 249).
 void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length);
 
 // The bound above for the window at `position`, computed afresh (what the kernel's later looks
-// reach step by step).
+// reach step by step). REQUIRES: chunk[position .. position + q.length + 15] readable.
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position);
 
+// The text score of the window at `position` (its L bytes folded), as the character steps give
+// it, found with bit sets instead of searching the window for every query character.
+int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position);
+
 // Calls `score_at(j)` for every position j in [from, to], in order, whose window could score more
-// than `best`; `score_at` scores the window (and keeps it if it is the new best) and answers the
-// best score after it. Every position whose score is above the best score before it is among
-// those called. REQUIRES: chunk[from .. to + q.length - 1] readable.
+// than the threshold `best`; `score_at` scores the window (and keeps it if it is the new best) and
+// answers the threshold after it, which never falls. Every position whose score is above the
+// threshold before it is among those called. REQUIRES: chunk[from .. to + q.length + 15] readable
+// (the scan's positions and the zero bytes behind a chunk's data guarantee it).
 template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at);
@@ -144,6 +162,16 @@ inline void sliding_step(const BestQuery& q, const uint8_t* chunk, int32_t posit
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit);
 
+// The first look over up to RUN positions at a time.
+constexpr int32_t RUN = 1024;
+constexpr int32_t RUN_BYTES = RUN + 252;
+
+// For the windows at from + k, k < positions (their bytes chunk[from .. from + covered - 1]):
+// over_matched[k] = the sum over the capped values of how many more times the window holds the
+// value than the query, over_space[k] = that part of it which is spaces.
+void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t positions, int32_t covered,
+                   uint8_t* over_matched, uint8_t* over_space);
+
 
 // The first look over up to RUN positions at a time. Each byte of the run gets the value
 //   (gain + 1) << 16  +  1 << 8    when the query holds it (folded), else 0,
@@ -151,8 +179,8 @@ int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t positio
 // the sum of the values of a window's L bytes then holds, field by field, gain + matched, matched,
 // and the window's pairs plus the mark of its first byte (which pairs with a byte outside). Sums
 // are taken as differences of running totals, which wrap harmlessly in 32 bits since no field of a
-// window's sum overflows.
-constexpr int32_t RUN = 1024;
+// window's sum overflows. The capped values' excess is then taken off: each such byte beyond the
+// query's count was counted as gain + 1 and as matched.
 
 template <class ScoreAt>
 uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
@@ -162,6 +190,9 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   const int32_t covered = positions + L - 1;  // bytes from .. to + L - 1
   alignas(16) uint32_t total[RUN + 252];      // total[i]: the sum of the values of bytes 0 .. i - 1
   alignas(16) int32_t first[RUN + 252];       // the first byte's own correction of the pair field
+  alignas(16) uint8_t over_matched[RUN + 16];
+  alignas(16) uint8_t over_space[RUN + 16];
+  capped_excess(q, chunk, from, positions, covered, over_matched, over_space);
   const uint8_t* at = chunk + from;
   uint32_t running = q.byte_value[at[0]];
   total[0] = 0;
@@ -177,17 +208,22 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   // the constant parts: the query's bytes 255
   const int32_t always_matched = q.always_matched, always_paired = q.always_paired;
   int32_t threshold = best - q.base - q.always_gain - always_matched;
-  // the second look: the bound with the counts capped by the query's, kept for the position last
-  // looked at and moved on from there when the next one is near
+  // the later looks: the in-place finds counted; then the bound with every count capped by the
+  // query's, kept for the position last looked at and moved on from there when the next one is near
   Sliding s;
   int32_t looked = -1;
   const auto consider = [&](int32_t k) {
     const uint32_t sum = total[k + L] - total[k];
-    const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) + always_matched;
+    const int32_t over = over_matched[k];
+    const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) - over + always_matched;
     int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + always_paired;
     next = next < matched ? next : matched;
-    if (static_cast<int32_t>(sum >> 16) + 3 * next <= threshold) return;
+    // gain + matched, less what is beyond the caps (6 for a non-space, 3 for a space)
+    const int32_t gained = static_cast<int32_t>(sum >> 16) - 6 * over + 3 * over_space[k];
+    if (gained + 3 * next <= threshold) return;  // the threshold may have risen since the vector look
     const int32_t j = from + k;
+    const int32_t in_place = in_place_count(q, chunk, j, matched);
+    if (gained - matched + in_place + 3 * next <= threshold) return;
     if (looked < 0 || j - looked > L) {
       sliding_start(q, chunk, j, s);
     } else {
@@ -198,8 +234,9 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     const int32_t capped_gain = q.base + (s.gained_matched >> 8);
     int32_t capped_next = s.paired + q.first_hit[chunk[j]];
     capped_next = capped_next < capped_matched ? capped_next : capped_matched;
-    if (capped_gain + capped_matched + 3 * capped_next <= best) return;
-    if (capped_gain + in_place_count(q, chunk, j, capped_matched) + 3 * capped_next <= best) return;
+    if (capped_gain + (in_place < capped_matched ? in_place : capped_matched) + 3 * capped_next <= best) return;
+    // the score itself, found with bit sets: the caller scores only a window that beats the threshold
+    if (window_score(q, chunk, j) <= best) return;
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
@@ -212,12 +249,23 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   for (; k + 4 <= positions; k += 4) {
     const __m128i sum = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(total + k + L)),
                                       _mm_load_si128(reinterpret_cast<const __m128i*>(total + k)));
-    const __m128i matched = _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(sum, 8), low), matched_add);
+    int32_t over4, space4;
+    std::memcpy(&over4, over_matched + k, 4);
+    std::memcpy(&space4, over_space + k, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i over = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(over4), zero), zero);
+    const __m128i space = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(space4), zero), zero);
+    const __m128i matched =
+        _mm_sub_epi32(_mm_add_epi32(_mm_and_si128(_mm_srli_epi32(sum, 8), low), matched_add), over);
     __m128i next = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(sum, low), paired_add),
                                  _mm_load_si128(reinterpret_cast<const __m128i*>(first + k)));
-    const __m128i over = _mm_cmpgt_epi32(next, matched);
-    next = _mm_or_si128(_mm_and_si128(over, matched), _mm_andnot_si128(over, next));
-    const __m128i bound = _mm_add_epi32(_mm_srli_epi32(sum, 16), _mm_add_epi32(next, _mm_add_epi32(next, next)));
+    const __m128i above = _mm_cmpgt_epi32(next, matched);
+    next = _mm_or_si128(_mm_and_si128(above, matched), _mm_andnot_si128(above, next));
+    // gain + 1 per counted byte, less 6 per non-space and 3 per space beyond the caps
+    const __m128i over3 = _mm_add_epi32(over, _mm_add_epi32(over, over));
+    const __m128i gained = _mm_add_epi32(_mm_sub_epi32(_mm_srli_epi32(sum, 16), _mm_add_epi32(over3, over3)),
+                                         _mm_add_epi32(space, _mm_add_epi32(space, space)));
+    const __m128i bound = _mm_add_epi32(gained, _mm_add_epi32(next, _mm_add_epi32(next, next)));
     int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bound, _mm_set1_epi32(threshold))));
     while (mask != 0) {
       consider(k + __builtin_ctz(mask));
@@ -235,7 +283,9 @@ template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at) {
   using textkernel_detail::RUN;
-  for (int32_t run = from; run <= to; run += RUN) {
+  // no window scores more than one equal to the query: 32768 + 4L
+  const int32_t highest = 32768 + 4 * q.length;
+  for (int32_t run = from; run <= to && best < highest; run += RUN) {
     best = textkernel_detail::best_scan_run(q, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
   }
 }

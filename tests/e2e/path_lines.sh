@@ -161,7 +161,8 @@ STATUS=$?
 [ "$STATUS" -eq 0 ] || cv_fail "the traced run ended with $STATUS: $(cat "$TMP/err")"
 # a folder is opened by its whole path or relative to its parent's descriptor (strace -y names it)
 grep -qF -e "\"$T/two\"" -e "<$T>, \"two\"" "$TMP/trace" || cv_fail "the trace does not show the folders listed"
-opened_in_tree=$(grep -E "open(at2?)?\(" "$TMP/trace" | grep -F "\"$T" | grep -v O_DIRECTORY)
+# a file opens by its path, relative to its folder's descriptor, or through /proc/self/fd
+opened_in_tree=$(grep -E "open(at2?)?\(" "$TMP/trace" | grep -F -e "\"$T" -e "<$T" -e '"/proc/self/fd/' | grep -v O_DIRECTORY)
 [ -z "$opened_in_tree" ] || cv_fail "a file of the tree was opened: $opened_in_tree"
 written=$(grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|creat\(|rename|unlink|mkdir|truncate' "$TMP/trace"
           grep -E '(write|pwrite64|writev)\(' "$TMP/trace" | grep -vE '(write|pwrite64|writev)\(([12]<|[0-9]+<pipe:)')

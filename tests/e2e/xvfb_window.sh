@@ -63,9 +63,14 @@ done
 # Under the sanitizers: SDL's D-Bus connection (and the X libraries) leave buffers behind at exit.
 printf 'leak:libX11.so\nleak:libxcb\nleak:libfontconfig.so\nleak:libdbus\nleak:libSDL2\n' >"$tmp/lsan.supp"
 export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a network namespace of its own where the machine allows it: the single-instance lock is an
+# abstract socket, so another corvane of this user elsewhere on the machine cannot make this one a
+# second copy (X is reached through its socket file all the same).
+netns=""
+unshare -n true 2>/dev/null && netns="unshare -n"
 # Starts the program on the tree and waits for its main window (wid).
 start_corvane() {
-  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$corvane") >"$log" 2>&1 &
+  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
   corvane_pid=$!
   wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
   [ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"

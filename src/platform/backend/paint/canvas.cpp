@@ -1,4 +1,6 @@
-// The canvas on an SDL surface: an origin and clip stack over direct pixel writes.
+// The canvas on an SDL surface: an origin and clip stack over direct pixel writes. At a scale
+// factor every program pixel covers the surface pixels from floor(x * scale) up to
+// floor((x + 1) * scale), so neighbouring rectangles still meet without a gap or an overlap.
 #include <algorithm>
 #include <cstdlib>
 
@@ -14,10 +16,18 @@ SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
   return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// A program coordinate on a surface drawn at `quarters` / 4: floor(v * quarters / 4).
+int scaled(int v, int quarters) {
+  const long long p = static_cast<long long>(v) * quarters;
+  return static_cast<int>(p >= 0 ? p / 4 : -((-p + 3) / 4));
+}
+
 // A RECT of the current coordinates as a rectangle of the surface; empty when inverted.
-SDL_Rect to_surface(const RECT& r, int ox, int oy) {
+SDL_Rect to_surface(const RECT& r, int ox, int oy, int quarters) {
   if (r.right <= r.left || r.bottom <= r.top) return SDL_Rect{0, 0, 0, 0};
-  return SDL_Rect{r.left + ox, r.top + oy, r.right - r.left, r.bottom - r.top};
+  if (quarters == 4) return SDL_Rect{r.left + ox, r.top + oy, r.right - r.left, r.bottom - r.top};
+  const int x0 = scaled(r.left + ox, quarters), y0 = scaled(r.top + oy, quarters);
+  return SDL_Rect{x0, y0, scaled(r.right + ox, quarters) - x0, scaled(r.bottom + oy, quarters) - y0};
 }
 
 bool inside(const SDL_Rect& clip, int x, int y) {
@@ -26,7 +36,7 @@ bool inside(const SDL_Rect& clip, int x, int y) {
 
 }  // namespace
 
-SurfaceCanvas::SurfaceCanvas(SDL_Surface* target) : surface_(target) {
+SurfaceCanvas::SurfaceCanvas(SDL_Surface* target, int quarters) : surface_(target), quarters_(quarters) {
   SDL_GetClipRect(surface_, &saved_clip_);
   cur_ = Frame{0, 0, SDL_Rect{0, 0, surface_->w, surface_->h}};
   apply_clip();
@@ -51,9 +61,19 @@ void SurfaceCanvas::put(int sx, int sy, Uint32 value) {
   }
 }
 
+void SurfaceCanvas::dot(int x, int y, Uint32 value) {
+  const int px = x + cur_.ox, py = y + cur_.oy;
+  if (quarters_ == 4) {
+    if (inside(cur_.clip, px, py)) put(px, py, value);
+    return;
+  }
+  SDL_Rect block = intersect(cur_.clip, to_surface(RECT{x, y, x + 1, y + 1}, cur_.ox, cur_.oy, quarters_));
+  if (block.w > 0) SDL_FillRect(surface_, &block, value);
+}
+
 void SurfaceCanvas::push(const RECT& r) {
   stack_.push_back(cur_);
-  const SDL_Rect area = to_surface(r, cur_.ox, cur_.oy);
+  const SDL_Rect area = to_surface(r, cur_.ox, cur_.oy, quarters_);
   cur_.ox += r.left;
   cur_.oy += r.top;
   cur_.clip = intersect(cur_.clip, area);
@@ -68,7 +88,7 @@ void SurfaceCanvas::pop() {
 }
 
 void SurfaceCanvas::fill_rect(const RECT& r, winsys::Color c) {
-  SDL_Rect area = intersect(cur_.clip, to_surface(r, cur_.ox, cur_.oy));
+  SDL_Rect area = intersect(cur_.clip, to_surface(r, cur_.ox, cur_.oy, quarters_));
   if (area.w <= 0) return;
   SDL_FillRect(surface_, &area, map(c));
 }
@@ -95,8 +115,7 @@ void SurfaceCanvas::line(int x0, int y0, int x1, int y1, winsys::Color c) {
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    const int px = x0 + cur_.ox, py = y0 + cur_.oy;
-    if (inside(cur_.clip, px, py)) put(px, py, v);
+    dot(x0, y0, v);
     if (x0 == x1 && y0 == y1) break;
     const int e2 = 2 * err;
     if (e2 >= dy) err += dy, x0 += sx;
@@ -108,28 +127,24 @@ void SurfaceCanvas::dotted_rect(const RECT& r, winsys::Color c) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   const Uint32 v = map(c);
   // One dot every other pixel, the pattern continuing round the corners.
-  const auto dot = [&](int x, int y) {
-    const int px = x + cur_.ox, py = y + cur_.oy;
-    if (((x + y) & 1) == 0 && inside(cur_.clip, px, py)) put(px, py, v);
+  const auto every_other = [&](int x, int y) {
+    if (((x + y) & 1) == 0) dot(x, y, v);
   };
   for (int x = r.left; x < r.right; ++x) {
-    dot(x, r.top);
-    dot(x, r.bottom - 1);
+    every_other(x, r.top);
+    every_other(x, r.bottom - 1);
   }
   for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-    dot(r.left, y);
-    dot(r.right - 1, y);
+    every_other(r.left, y);
+    every_other(r.right - 1, y);
   }
 }
 
-void SurfaceCanvas::pixel(int x, int y, winsys::Color c) {
-  const int px = x + cur_.ox, py = y + cur_.oy;
-  if (inside(cur_.clip, px, py)) put(px, py, map(c));
-}
+void SurfaceCanvas::pixel(int x, int y, winsys::Color c) { dot(x, y, map(c)); }
 
 void SurfaceCanvas::text(int x, int y, std::string_view utf8, winsys::Color c, winsys::Font font) {
   if (cur_.clip.w <= 0) return;
-  draw_text(surface_, x + cur_.ox, y + cur_.oy, utf8, c, font);
+  draw_text(surface_, scaled(x + cur_.ox, quarters_), scaled(y + cur_.oy, quarters_), utf8, c, font);
 }
 
 void SurfaceCanvas::icon(int x, int y, const winsys::IconImage& image) {
@@ -142,8 +157,7 @@ void SurfaceCanvas::icon(int x, int y, const winsys::IconImage& image) {
     for (int col = 0; col < 32; ++col) {
       const uint8_t index = image.pixels[row * 32 + col];
       if (index >= 16) continue;  // 255: transparent
-      const int px = x + col + cur_.ox, py = y + row + cur_.oy;
-      if (inside(cur_.clip, px, py)) put(px, py, mapped[index]);
+      dot(x + col, y + row, mapped[index]);
     }
   }
 }

@@ -2,10 +2,19 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <list>
+#include <map>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
+#include "base/utf8.h"
 #include "platform/backend/paint/surface.h"
 
 namespace paint {
@@ -19,36 +28,99 @@ constexpr int kFallbackAdvance = 6;
 constexpr int kFallbackHeight = 12;
 constexpr int kFallbackTop = 3;
 
-std::string match_font_file(const char* pattern) {
-  std::string file;
-  if (!FcInit()) return file;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-  if (!pat) return file;
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  if (match) {
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-      file = reinterpret_cast<const char*>(path);
-    }
-    FcPatternDestroy(match);
+// The font files for the patterns, found in fontconfig's caches of the configured font folders
+// and nowhere else: a folder without a valid cache is passed over, never scanned, because a scan
+// writes a cache to disk and opens every file of the folder (a FIFO among them would block it).
+// "" for a pattern nothing matches.
+std::vector<std::string> cached_font_files(const std::vector<const char*>& patterns) {
+  std::vector<std::string> files(patterns.size());
+  FcConfig* config = FcInitLoadConfig();  // reads the configuration; loads and scans no fonts
+  if (!config) return files;
+  std::vector<std::string> todo;
+  if (FcStrList* dirs = FcConfigGetFontDirs(config)) {
+    while (FcChar8* dir = FcStrListNext(dirs)) todo.emplace_back(reinterpret_cast<const char*>(dir));
+    FcStrListDone(dirs);
   }
-  FcPatternDestroy(pat);
-  return file;
+  std::set<std::string> seen;
+  std::vector<FcFontSet*> sets;
+  constexpr size_t kMaxFolders = 4096;  // a cache that names its subfolders in a loop ends here
+  while (!todo.empty() && seen.size() < kMaxFolders) {
+    const std::string dir = std::move(todo.back());
+    todo.pop_back();
+    if (!seen.insert(dir).second) continue;
+    FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>(dir.c_str()), config, nullptr);
+    if (!cache) continue;
+    if (FcFontSet* set = FcCacheCopySet(cache)) sets.push_back(set);
+    for (int i = 0; i < FcCacheNumSubdir(cache); ++i) {
+      if (const FcChar8* sub = FcCacheSubdir(cache, i)) todo.emplace_back(reinterpret_cast<const char*>(sub));
+    }
+    FcDirCacheUnload(cache);
+  }
+  for (size_t i = 0; i < patterns.size() && !sets.empty(); ++i) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(patterns[i]));
+    if (!pat) continue;
+    FcConfigSubstitute(config, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontSetMatch(config, sets.data(), static_cast<int>(sets.size()), pat, &result);
+    if (match) {
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        files[i] = reinterpret_cast<const char*>(path);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+  }
+  for (FcFontSet* set : sets) FcFontSetDestroy(set);
+  FcConfigDestroy(config);
+  return files;
+}
+
+// A font file's bytes, read only when it is a regular file of a sane size: opened without
+// blocking (a FIFO or a device in its place is refused, never waited on), without touching its
+// access time where the kernel allows that. Empty when it cannot be read.
+std::vector<unsigned char> read_font_file(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (path.empty()) return bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  constexpr off_t kMaxFontBytes = 64 << 20;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontBytes) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  return bytes;
 }
 
 struct Fonts {
   TTF_Font* face[2] = {nullptr, nullptr};  // Normal, Bold
   int height[2] = {kFallbackHeight, kFallbackHeight};
   std::string description;
+  std::list<std::vector<unsigned char>> files;  // the bytes the faces are read from, kept for them
 };
 
-TTF_Font* open_face(const std::string& file) {
-  if (file.empty()) return nullptr;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), kFontPixels);
-  if (f) TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
+int quarters_now = 4;  // set_scale_quarters
+
+TTF_Font* open_face(Fonts& fonts, const std::string& file) {
+  std::vector<unsigned char> bytes = read_font_file(file);
+  if (bytes.empty()) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return nullptr;
+  TTF_Font* f = TTF_OpenFontRW(rw, 1, kFontPixels * quarters_now / 4);
+  if (!f) return nullptr;
+  fonts.files.push_back(std::move(bytes));  // the vector's buffer moves with it, unchanged
+  TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
   return f;
 }
 
@@ -59,39 +131,45 @@ Fonts open_fonts() {
     std::fprintf(stderr, "corvane: cannot start the font engine (%s); using the built-in bitmap font\n", TTF_GetError());
     return fonts;
   }
-  const std::string normal = match_font_file("sans-serif");
-  fonts.face[0] = open_face(normal);
+  const std::vector<std::string> found = cached_font_files({"sans-serif", "sans-serif:bold"});
+  const std::string& normal = found[0];
+  const std::string& bold = found[1];
+  fonts.face[0] = open_face(fonts, normal);
   std::string used = normal;
   if (!fonts.face[0]) {
-    FcFini();
     used = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    fonts.face[0] = open_face(used);
+    fonts.face[0] = open_face(fonts, used);
   }
   if (!fonts.face[0]) {
     fonts.description = "built-in bitmap font";
     std::fprintf(stderr, "corvane: no sans-serif font found through fontconfig; using the built-in bitmap font\n");
     return fonts;
   }
-  const std::string bold = match_font_file("sans-serif:bold");
-  FcFini();  // the files are found; fontconfig is not needed again
-  fonts.face[1] = open_face(bold);
+  fonts.face[1] = open_face(fonts, bold);
   if (!fonts.face[1]) {
     // a synthetic bold of the normal face
-    fonts.face[1] = open_face(used);
+    fonts.face[1] = open_face(fonts, used);
     if (fonts.face[1]) TTF_SetFontStyle(fonts.face[1], TTF_STYLE_BOLD);
   }
   for (int i = 0; i < 2; ++i) {
     if (fonts.face[i]) fonts.height[i] = TTF_FontHeight(fonts.face[i]);
   }
   const char* family = TTF_FontFaceFamilyName(fonts.face[0]);
-  fonts.description = std::string(family ? family : "font") + " " + std::to_string(kFontPixels) + " px (" + used + ")";
+  fonts.description = std::string(family ? family : "font") + " " + std::to_string(kFontPixels * quarters_now / 4) +
+                      " px (" + used + ")";
   return fonts;
 }
 
+// The fonts of each scale used so far, opened on first use; they live to the end of the process.
 Fonts& fonts() {
-  static Fonts& f = *new Fonts(open_fonts());
-  return f;
+  static std::map<int, Fonts*>& opened = *new std::map<int, Fonts*>;
+  Fonts*& f = opened[quarters_now];
+  if (!f) f = new Fonts(open_fonts());
+  return *f;
 }
+
+// A measure of the scaled fonts in program pixels, rounded up.
+int unscaled(int surface_pixels) { return (surface_pixels * 4 + quarters_now - 1) / quarters_now; }
 
 int index_of(winsys::Font font) { return font == winsys::Font::Bold ? 1 : 0; }
 
@@ -99,28 +177,8 @@ bool builtin_only = false;  // set_builtin_font(true): as if no font had been fo
 
 TTF_Font* face_of(winsys::Font font) { return builtin_only ? nullptr : fonts().face[index_of(font)]; }
 
-// Number of bytes of the valid UTF-8 sequence at s[i], 0 when it is not one (RFC 3629).
-size_t valid_sequence(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c == 0xE0) n = 3, lo = 0xA0;
-  else if (c == 0xED) n = 3, hi = 0x9F;
-  else if (c >= 0xE1 && c <= 0xEF) n = 3;
-  else if (c == 0xF0) n = 4, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3) n = 4;
-  else if (c == 0xF4) n = 4, hi = 0x8F;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
+// Number of bytes of the valid UTF-8 sequence at s[i], 0 when it is not one.
+size_t valid_sequence(std::string_view s, size_t i) { return base::utf8_sequence_length(s, i); }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr char kMiddleDot[] = "\xC2\xB7";        // U+00B7
@@ -194,7 +252,8 @@ void evict_lines() {
 SDL_Surface* rendered_line(std::string_view utf8, winsys::Color c, winsys::Font font, bool* owned) {
   *owned = false;
   std::string key;
-  key.reserve(utf8.size() + 4);
+  key.reserve(utf8.size() + 5);
+  key.push_back(static_cast<char>(quarters_now));
   key.push_back(static_cast<char>(index_of(font)));
   key.push_back(static_cast<char>(c.r));
   key.push_back(static_cast<char>(c.g));
@@ -281,9 +340,10 @@ constexpr uint8_t kDotGlyph[7] = {0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};   /
 constexpr uint8_t kOtherGlyph[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};  // anything else
 
 void draw_bitmap_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Color c) {
+  const auto at = [](int program_offset) { return program_offset * quarters_now / 4; };
   const Uint32 v = SDL_MapRGB(dst->format, c.r, c.g, c.b);
   const std::string shown = display_text(utf8);
-  int cx = x;
+  int cx = 0;  // program pixels from x
   for (size_t i = 0; i < shown.size();) {
     const size_t n = valid_sequence(shown, i);
     const unsigned char b = static_cast<unsigned char>(shown[i]);
@@ -294,7 +354,8 @@ void draw_bitmap_text(SDL_Surface* dst, int x, int y, std::string_view utf8, win
     for (int row = 0; row < 7; ++row) {
       for (int col = 0; col < 5; ++col) {
         if (glyph[row] & (0x10 >> col)) {
-          SDL_Rect px{cx + col, y + kFallbackTop + row, 1, 1};
+          const int x0 = at(cx + col), y0 = at(kFallbackTop + row);
+          SDL_Rect px{x + x0, y + y0, at(cx + col + 1) - x0, at(kFallbackTop + row + 1) - y0};
           SDL_FillRect(dst, &px, v);  // clipped to dst's clip rectangle
         }
       }
@@ -361,6 +422,7 @@ int text_width(std::string_view utf8, winsys::Font font) {
   const std::string shown = plain_ascii(utf8) ? key : display_text(utf8);
   int w = 0, h = 0;
   if (TTF_SizeUTF8(face, shown.c_str(), &w, &h) != 0) w = 0;
+  w = unscaled(w);
   if (!keep) return w;
   const size_t bytes = key.size() + kWidthEntryOverhead;
   if (cache.bytes + bytes > kMaxWidthBytes) {
@@ -372,7 +434,28 @@ int text_width(std::string_view utf8, winsys::Font font) {
   return w;
 }
 
-int line_height(winsys::Font font) { return face_of(font) ? fonts().height[index_of(font)] : kFallbackHeight; }
+int line_height(winsys::Font font) {
+  return face_of(font) ? unscaled(fonts().height[index_of(font)]) : kFallbackHeight;
+}
+
+void set_scale_quarters(int quarters) {
+  if (quarters != 5 && quarters != 6 && quarters != 8 && quarters != 12) quarters = 4;
+  if (quarters == quarters_now) return;
+  quarters_now = quarters;
+  clear_width_cache();
+}
+
+int scale_quarters() { return quarters_now; }
+
+int scaled_size(int program_pixels, int quarters) {
+  return static_cast<int>(static_cast<long long>(program_pixels) * quarters / 4);
+}
+
+int program_size(int surface_pixels, int quarters) {
+  if (quarters <= 0) return surface_pixels;
+  const long long p = static_cast<long long>(surface_pixels) * 4 + 3;
+  return static_cast<int>(p >= 0 ? p / quarters : -((-p + quarters - 1) / quarters));
+}
 
 void set_builtin_font(bool on) {
   builtin_only = on;

@@ -11,6 +11,20 @@
 
 namespace paint {
 
+// ---------------------------------------------------------------- scale
+// The backend may draw at a scale factor, kept in quarters: 4 (1), 5 (1.25), 6 (1.5), 8 (2),
+// 12 (3). The window system lays out in its own pixels whatever the scale; the fonts are opened
+// at the scaled size and measured there, their widths and heights divided back rounding up, so
+// nothing drawn is wider than it was measured. Set it before the first text is measured; any
+// other value is taken as 4.
+void set_scale_quarters(int quarters);
+int scale_quarters();
+// A program coordinate on the surface, floor(v * quarters / 4), and back: the program pixel that
+// covers surface pixel v, floor((4 v + 3) / quarters), also for negative v. As lengths: the
+// surface that program pixels fill, and the program pixels that fit in a surface.
+int scaled_size(int program_pixels, int quarters);
+int program_size(int surface_pixels, int quarters);
+
 // ---------------------------------------------------------------- fonts
 // The fonts open lazily on first use. Answers what is in use, e.g.
 // "DejaVu Sans 12 px (/usr/share/fonts/...)" or "built-in bitmap font".

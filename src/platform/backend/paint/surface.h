@@ -19,10 +19,12 @@ void draw_text(SDL_Surface* dst, int x, int y, std::string_view utf8, winsys::Co
 
 // ---------------------------------------------------------------- surfaces
 // A canvas on an SDL surface of 32 bits a pixel (any channel order), origin at its top-left,
-// clipped to the whole surface.
+// clipped to the whole surface. At a scale of `quarters` / 4 the canvas takes program pixels and
+// draws each as floor(scale) or more surface pixels; its text is drawn with the fonts of the same
+// scale (set_scale_quarters).
 class SurfaceCanvas final : public winsys::Canvas {
  public:
-  explicit SurfaceCanvas(SDL_Surface* target);
+  explicit SurfaceCanvas(SDL_Surface* target, int quarters = 4);
   ~SurfaceCanvas() override;
   void push(const RECT& r) override;
   void pop() override;
@@ -41,9 +43,11 @@ class SurfaceCanvas final : public winsys::Canvas {
   };
   void apply_clip();
   void put(int sx, int sy, Uint32 value);  // surface coordinates, unclipped by the caller
+  void dot(int x, int y, Uint32 value);    // one program pixel, clipped
   Uint32 map(winsys::Color c) const;
 
   SDL_Surface* surface_;
+  int quarters_;
   SDL_Rect saved_clip_;
   Frame cur_;
   std::vector<Frame> stack_;
@@ -51,9 +55,9 @@ class SurfaceCanvas final : public winsys::Canvas {
 
 // A new ARGB8888 surface (owned by the caller); nullptr when SDL cannot make one.
 SDL_Surface* new_surface(int width, int height);
-// The client area of a top-level window painted into a new surface; nullptr for an invalid handle
-// or an empty client area.
-SDL_Surface* render_top_level(HWND top, std::string* error);
+// The client area of a top-level window painted into a new surface (at a scale of quarters / 4:
+// that many times the size); nullptr for an invalid handle or an empty client area.
+SDL_Surface* render_top_level(HWND top, std::string* error, int quarters = 4);
 // The icon as a 32 x 32 ARGB8888 surface with index 255 transparent.
 SDL_Surface* icon_surface(const winsys::IconImage& image);
 // Writes a surface as an 8-bit RGBA PNG file. false with a reason on failure.

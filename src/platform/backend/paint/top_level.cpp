@@ -31,7 +31,7 @@ void paint_children(HWND parent, winsys::Canvas& canvas, int ox, int oy, std::ve
 
 }  // namespace
 
-SDL_Surface* render_top_level(HWND top, std::string* error) {
+SDL_Surface* render_top_level(HWND top, std::string* error, int quarters) {
   winsys::WindowInfo info;
   if (!winsys::window_info(top, &info)) {
     if (error) *error = "no such window";
@@ -42,13 +42,13 @@ SDL_Surface* render_top_level(HWND top, std::string* error) {
     if (error) *error = "the window's client area is empty";
     return nullptr;
   }
-  SDL_Surface* s = new_surface(w, h);
+  SDL_Surface* s = new_surface(scaled_size(w, quarters), scaled_size(h, quarters));
   if (!s) {
     if (error) *error = std::string("cannot make a surface: ") + SDL_GetError();
     return nullptr;
   }
   {
-    SurfaceCanvas canvas(s);
+    SurfaceCanvas canvas(s, quarters);
     winsys::paint_top_level(top, canvas);
   }
   return s;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/paint/surface.h"
+#include "platform/backend/sdl/x11_hints.h"
 
 namespace sdl {
 namespace {
@@ -127,7 +128,7 @@ int virtual_key(SDL_Keycode key) {
   }
 }
 
-SdlBackend::SdlBackend() {
+SdlBackend::SdlBackend(int quarters) : quarters_(quarters) {
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
   SDL_StartTextInput();
@@ -159,15 +160,36 @@ HWND SdlBackend::window_of(uint32_t sdl_id) const {
 
 void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
   (void)top;
-  // An owned window keeps its place relative to its owner's host window, wherever the user
-  // moved that; a window owned by none starts centred.
   winsys::WindowInfo owner;
   Host* oh = info.owner ? host_of(info.owner) : nullptr;
   if (oh && oh->window && winsys::window_info(info.owner, &owner)) {
     int ox = 0, oy = 0;
     SDL_GetWindowPosition(oh->window, &ox, &oy);
-    SDL_SetWindowPosition(host.window, ox + info.rect.left - owner.rect.left, oy + info.rect.top - owner.rect.top);
+    if (host.dialog) {
+      // A dialog or message box stands centred over its owner's host window, wherever the user
+      // moved that, and on its screen.
+      const int w = px(host.width), h = px(host.height);
+      int x = ox + (px(oh->width) - w) / 2, y = oy + (px(oh->height) - h) / 2;
+      // Until it is shown the window manager has not framed the dialog, and the place asked for
+      // is taken for its frame: take off the owner's frame, the likely size of the dialog's own.
+      int top = 0, left = 0;
+      if (SDL_GetWindowBordersSize(oh->window, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+      }
+      SDL_Rect usable;
+      const int display = SDL_GetWindowDisplayIndex(oh->window);
+      if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        x = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+        y = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+      }
+      SDL_SetWindowPosition(host.window, x, y);
+    } else {
+      // Any other owned window keeps its place relative to its owner's host window.
+      SDL_SetWindowPosition(host.window, ox + px(info.rect.left - owner.rect.left), oy + px(info.rect.top - owner.rect.top));
+    }
   } else {
+    // A window owned by none starts centred.
     SDL_SetWindowPosition(host.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
@@ -184,9 +206,21 @@ void SdlBackend::window_created(HWND top) {
   // from its owner, so the owner's keys keep coming and the owner stays active.
   host.popup = (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION && info.owner;
   if (host.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
-  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host.width,
-                                 host.height, flags);
+  // Any other owned window is a dialog or a message box: the window manager is told so when the
+  // window is made (SDL reads the type hint then), and for that window only.
+  host.dialog = info.owner && !host.popup;
+  std::string saved_type;
+  const char* had_type = host.dialog ? SDL_GetHint(SDL_HINT_X11_WINDOW_TYPE) : nullptr;
+  if (had_type) saved_type = had_type;
+  if (host.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, px(host.width),
+                                 px(host.height), flags);
+  if (host.dialog) {
+    if (had_type) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, saved_type.c_str());
+    else SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+  }
   if (!host.window) return;
+  if (host.dialog) offer_dialog_functions_only(host.window);
   host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
   host.owner = info.owner;
 
@@ -207,6 +241,31 @@ void SdlBackend::window_created(HWND top) {
   auto& stored = hosts_[top] = host;
   place(top, stored, info);
   if (Host* oh = info.owner ? host_of(info.owner) : nullptr) SDL_SetWindowModalFor(stored.window, oh->window);
+}
+
+int SdlBackend::px(int program_pixels) const { return paint::scaled_size(program_pixels, quarters_); }
+
+// The program pixel drawn at the host pixel, also left of or above the window (a captured mouse).
+int SdlBackend::program(int host_pixels) const { return paint::program_size(host_pixels, quarters_); }
+
+HWND SdlBackend::open_dialog_of(HWND top) const {
+  for (const auto& [hwnd, host] : hosts_) {
+    if (host.owner == top && host.dialog && host.shown) {
+      const HWND deeper = open_dialog_of(hwnd);
+      return deeper ? deeper : hwnd;
+    }
+  }
+  return 0;
+}
+
+bool SdlBackend::front_dialog(HWND top) {
+  const HWND dialog = open_dialog_of(top);
+  Host* host = dialog ? host_of(dialog) : nullptr;
+  if (!host || !host->window) return false;
+  if (SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(host->window);
+  SDL_RaiseWindow(host->window);
+  // Only a mapped window can take the focus; until the dialog is, its owner keeps it.
+  return SDL_SetWindowInputFocus(host->window) == 0;
 }
 
 void SdlBackend::window_shown(HWND top) {
@@ -250,7 +309,7 @@ void SdlBackend::window_changed(HWND top) {
   if (w != host->width || h != host->height) {
     host->width = w;
     host->height = h;
-    SDL_SetWindowSize(host->window, w, h);
+    SDL_SetWindowSize(host->window, px(w), px(h));
   }
   host->dirty = true;
 }
@@ -267,9 +326,9 @@ void SdlBackend::present(HWND top, Host& host) {
   const uint64_t t0 = precise_ns();
   SDL_Surface* s = SDL_GetWindowSurface(host.window);
   if (!s) return;
-  if (s->w != host.width || s->h != host.height) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 192, 192, 192));
+  if (s->w != px(host.width) || s->h != px(host.height)) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 192, 192, 192));
   {
-    paint::SurfaceCanvas canvas(s);
+    paint::SurfaceCanvas canvas(s, quarters_);
     winsys::paint_top_level(top, canvas);
   }
   SDL_UpdateWindowSurface(host.window);
@@ -427,10 +486,11 @@ void SdlBackend::translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
       HWND top = window_of(e.button.windowID);
       if (!top || e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN) front_dialog(top);
       winsys::HostEvent ev{e.type == SDL_MOUSEBUTTONDOWN ? winsys::HostEvent::MouseDown : winsys::HostEvent::MouseUp};
       ev.window = top;
-      ev.x = e.button.x;
-      ev.y = e.button.y;
+      ev.x = program(e.button.x);
+      ev.y = program(e.button.y);
       ev.button = e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 1;
       // SDL counts on through a quick burst (3, 4, 5 ...): every second press is a double click.
       ev.dblclick = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
@@ -442,8 +502,8 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!top) break;
       winsys::HostEvent ev{winsys::HostEvent::MouseMove};
       ev.window = top;
-      ev.x = e.motion.x;
-      ev.y = e.motion.y;
+      ev.x = program(e.motion.x);
+      ev.y = program(e.motion.y);
       winsys::host_event(ev);
       break;
     }
@@ -452,8 +512,8 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!top || e.wheel.y == 0) break;
       winsys::HostEvent ev{winsys::HostEvent::Wheel};
       ev.window = top;
-      ev.x = e.wheel.mouseX;
-      ev.y = e.wheel.mouseY;
+      ev.x = program(e.wheel.mouseX);
+      ev.y = program(e.wheel.mouseY);
       const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       ev.delta = notches * 120;
       winsys::host_event(ev);
@@ -465,14 +525,15 @@ void SdlBackend::translate(const SDL_Event& e) {
       if (!host) break;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          if (e.window.data1 == host->width && e.window.data2 == host->height) break;
-          host->width = e.window.data1;
-          host->height = e.window.data2;
+          const int w = program(e.window.data1), h = program(e.window.data2);
+          if (w == host->width && h == host->height) break;
+          host->width = w;
+          host->height = h;
           host->dirty = true;
           winsys::HostEvent ev{winsys::HostEvent::Resize};
           ev.window = top;
-          ev.x = e.window.data1;
-          ev.y = e.window.data2;
+          ev.x = w;
+          ev.y = h;
           winsys::host_event(ev);
           break;
         }
@@ -483,6 +544,8 @@ void SdlBackend::translate(const SDL_Event& e) {
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
+          // A window whose dialog is open hands the focus on to the dialog, raised.
+          if (front_dialog(top)) break;
           // SDL follows a focus change with key-downs for the keys it finds held (the Alt of
           // Alt+Space while the menu opens); those are no new presses.
           reconciling_ = true;

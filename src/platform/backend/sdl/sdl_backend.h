@@ -18,7 +18,10 @@ namespace sdl {
 
 class SdlBackend final : public winsys::Backend {
  public:
-  SdlBackend();
+  // Draws at a scale of quarters / 4 (4: none; see paint::set_scale_quarters, which must be set
+  // to the same scale): host windows are that many times the windows' size, and host mouse
+  // positions are divided back.
+  explicit SdlBackend(int quarters = 4);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -49,7 +52,8 @@ class SdlBackend final : public winsys::Backend {
     bool crosshair = false;  // the class cursor is the cross-hair
     HWND owner = 0;
     bool popup = false;      // a menu: no frame, never takes the keyboard focus
-    int width = 0, height = 0;
+    bool dialog = false;     // a dialog or message box of its owner
+    int width = 0, height = 0;  // the client area in the window system's pixels
   };
   Host* host_of(HWND top);
   HWND window_of(uint32_t sdl_id) const;
@@ -61,7 +65,16 @@ class SdlBackend final : public winsys::Backend {
   void present_due();
   void expose_pending();
   void place(HWND top, Host& host, const winsys::WindowInfo& info);
+  // The innermost shown dialog owned by top (through dialogs owned by dialogs), or 0.
+  HWND open_dialog_of(HWND top) const;
+  // Raises that dialog and gives it the keyboard focus; false when top has none open or the
+  // dialog cannot take the focus yet.
+  bool front_dialog(HWND top);
 
+  int px(int program_pixels) const;  // window-system pixels to host pixels
+  int program(int host_pixels) const;
+
+  int quarters_;
   std::map<HWND, Host> hosts_;
   uint64_t last_ask_ns_ = 0;
   uint64_t last_present_ns_ = 0;

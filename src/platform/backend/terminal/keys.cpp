@@ -203,10 +203,11 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
     else if (c == k.snext) vk = VK_NEXT, shift = true;
     else if (c == k.sdc) vk = VK_DELETE, shift = true;
     else if (c == k.sic) vk = VK_INSERT, shift = true;
-    else if (k.f1 >= 0 && c >= k.f1 && c < k.f1 + 12) vk = VK_F1 + (c - k.f1);
-    else if (k.f1 >= 0 && c >= k.f1 + 12 && c < k.f1 + 24) vk = VK_F1 + (c - k.f1 - 12), shift = true;  // F13..F24
-    else if (k.f1 >= 0 && c >= k.f1 + 24 && c < k.f1 + 36) {
-      key(VK_F1 + (c - k.f1 - 24), 0, false, true, alt);  // F25..F36: Ctrl+F1..F12
+    else if (k.f1 >= 0 && c >= k.f1 && c < k.f1 + 72) {
+      // F13 and up are F1..F12 with modifiers, twelve at a time: Shift, Ctrl, Ctrl+Shift, Alt,
+      // Alt+Shift.
+      const int n = c - k.f1, group = n / 12;
+      key(VK_F1 + n % 12, 0, group == 1 || group == 3 || group == 5, group == 2 || group == 3, alt || group >= 4);
       return;
     } else if (!item.name.empty() && named_key(item.name)) {
       if (alt && !out_.empty()) out_.back().alt = true;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "base/utf8.h"
+
 namespace terminal {
 namespace {
 
@@ -17,6 +19,8 @@ namespace colors = winsys::colors;
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceil_div(int a, int b) { return -floor_div(-a, b); }
 
+CellRect intersect(const CellRect& a, const CellRect& b);  // below
+
 bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // ---------------------------------------------------------------- UTF-8
@@ -24,33 +28,11 @@ bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r &&
 // Decodes one character at s[i]: its code point and length; length 0 for bytes that start no
 // valid sequence.
 size_t decode(std::string_view s, size_t i, uint32_t* cp) {
-  const unsigned char b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  size_t n;
-  uint32_t v;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, v = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, v = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, v = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char b = static_cast<unsigned char>(s[i + k]);
-    if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b & 0x3F);
-  }
+  const size_t n = base::utf8_sequence_length(s, i);
+  if (n == 0) return 0;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t v = static_cast<unsigned char>(s[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   *cp = v;
   return n;
 }
@@ -65,13 +47,30 @@ struct Pen {
   const std::vector<int>* owner = nullptr;  // over the top level's client cells; nullptr: all
   int owner_cols = 0;
   int me = -1;
+  bool spill = false;    // may write into cells no control owns
+  bool ellipsis = true;  // a text cut short ends in "…"
 
+  int owner_at(int c, int r) const {
+    if (c < 0 || r < 0 || c >= owner_cols) return -2;
+    const size_t at = static_cast<size_t>(r) * owner_cols + c;
+    return at < owner->size() ? (*owner)[at] : -2;
+  }
   bool can(int c, int r) const {
     if (!grid.inside(c + ox, r + oy)) return false;
     if (!owner) return true;
-    if (c < 0 || r < 0 || c >= owner_cols) return false;
-    const size_t at = static_cast<size_t>(r) * owner_cols + c;
-    return at < owner->size() && (*owner)[at] == me;
+    const int o = owner_at(c, r);
+    return o == me || (spill && o == -1);
+  }
+  // The first column from c on where this window may not write (a label runs on through cells
+  // that no control owns).
+  int reach(int c, int r) const {
+    if (!owner) return grid.cols() - ox;
+    while (c < owner_cols) {
+      const int o = owner_at(c, r);
+      if (o != me && o != -1) break;
+      ++c;
+    }
+    return c;
   }
   void put(int c, int r, const std::string& glyph, uint8_t attr) {
     if (!can(c, r)) return;
@@ -109,6 +108,30 @@ struct Pen {
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
+    // A text cut short ends in an ellipsis.
+    if (ellipsis && skip == 0 && room >= 2) {
+      int total = 0;
+      for (const ShownChar& ch : chars) total += ch.columns;
+      if (total > room) {
+        room -= 1;
+        // The dots and blanks the text ends in before the cut go with the cut.
+        std::vector<ShownChar> kept;
+        int width = 0;
+        for (const ShownChar& ch : chars) {
+          if (width + ch.columns > room) break;
+          kept.push_back(ch);
+          width += ch.columns;
+        }
+        while (!kept.empty() && (kept.back().glyph == "." || kept.back().glyph == " ")) kept.pop_back();
+        const int used = text_no_ellipsis(c, r, kept, attr, room, underline_at);
+        put(c + used, r, glyphs(utf8).ellipsis, attr);
+        return used + 1;
+      }
+    }
+    return text_no_ellipsis(c, r, chars, attr, room, underline_at, skip);
+  }
+  int text_no_ellipsis(int c, int r, const std::vector<ShownChar>& chars, uint8_t attr, int room, int underline_at,
+                       int skip = 0) {
     int col = 0, index = -1, skipped = 0;
     for (const ShownChar& ch : chars) {
       if (ch.columns > 0) ++index;
@@ -195,17 +218,16 @@ int centred_row(const Placed& p) {
 
 uint8_t base_attr(const Placed& p) { return p.info.enabled ? 0 : kDim; }
 
-// Sets every owned cell's mouse target to the point of the control's pixel rectangle that
-// corresponds to the cell, in proportion (top-level client coordinates).
-void proportional_targets(Pen& pen, const Placed& p, HWND top) {
+// Sets every owned cell's mouse target to the middle of the pixels that the cell and the control
+// share (top-level client coordinates): a click lands on the control, where the cell lies.
+void cell_targets(Pen& pen, const Placed& p, HWND top) {
   const CellRect& cr = p.cells;
-  const int wc = std::max(1, cr.c1 - cr.c0), hc = std::max(1, cr.r1 - cr.r0);
-  const int w = p.px.right - p.px.left, h = p.px.bottom - p.px.top;
   for (int r = cr.r0; r < cr.r1; ++r) {
+    const int y0 = std::max(p.px.top, r * kCellHeight), y1 = std::min(p.px.bottom, (r + 1) * kCellHeight);
     for (int c = cr.c0; c < cr.c1; ++c) {
-      const int x = p.px.left + static_cast<int>((static_cast<long long>(c - cr.c0) * 2 + 1) * w / (2 * wc));
-      const int y = p.px.top + static_cast<int>((static_cast<long long>(r - cr.r0) * 2 + 1) * h / (2 * hc));
-      pen.target(c, r, Target{top, POINT{x, y}});
+      const int x0 = std::max(p.px.left, c * kCellWidth), x1 = std::min(p.px.right, (c + 1) * kCellWidth);
+      if (x1 <= x0 || y1 <= y0) continue;
+      pen.target(c, r, Target{top, POINT{(x0 + x1 - 1) / 2, (y0 + y1 - 1) / 2}});
     }
   }
 }
@@ -229,6 +251,8 @@ class CellCanvas final : public winsys::Canvas {
     frames_.push_back(Frame{0, 0, RECT{0, 0, cols * kCellWidth, rows * kCellHeight}});
   }
   ~CellCanvas() override { flush_ink(); }
+  // What the window draws from here on at this depth is its face; deeper areas are pictures.
+  void begin() { base_ = frames_.size(); }
 
   void push(const RECT& r) override {
     Frame f = frames_.back();
@@ -244,6 +268,15 @@ class CellCanvas final : public winsys::Canvas {
   }
   void fill_rect(const RECT& r, winsys::Color c) override {
     const RECT a = clipped(r);
+    if (nested() && !same(c, colors::kHighlight)) {
+      // Inside a nested area (an icon) a fill is drawing, not background.
+      const int lum = (c.r * 3 + c.g * 6 + c.b) / 10;
+      if (lum <= 200) {
+        for (int y = a.top; y < a.bottom; ++y)
+          for (int x = a.left; x < a.right; ++x) ink_[std::make_pair(floor_div(y, kCellHeight), floor_div(x, kCellWidth))] += 1;
+      }
+      return;
+    }
     const uint8_t attr = same(c, colors::kHighlight) ? kReverse : 0;
     for (int row = 0; row < rows_; ++row) {
       const int cy = row * kCellHeight + kCellHeight / 2;
@@ -261,7 +294,7 @@ class CellCanvas final : public winsys::Canvas {
     line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
   }
   void line(int x0, int y0, int x1, int y1, winsys::Color c) override {
-    if (frames_.size() < 3) return;  // bevels and frames of the window itself
+    if (!nested()) return;  // bevels and frames of the window itself
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= n; ++i) {
       pixel(n ? x0 + (x1 - x0) * i / n : x0, n ? y0 + (y1 - y0) * i / n : y0, c);
@@ -269,7 +302,7 @@ class CellCanvas final : public winsys::Canvas {
   }
   void dotted_rect(const RECT&, winsys::Color) override {}
   void pixel(int x, int y, winsys::Color c) override {
-    if (frames_.size() < 3) return;
+    if (!nested()) return;
     const Frame& f = frames_.back();
     const int px = x + f.ox, py = y + f.oy;
     if (px < f.clip.left || px >= f.clip.right || py < f.clip.top || py >= f.clip.bottom) return;
@@ -326,9 +359,12 @@ class CellCanvas final : public winsys::Canvas {
     }
   }
 
+  bool nested() const { return frames_.size() > base_; }
+
   Pen& pen_;
   int cols_, rows_;
   std::vector<Frame> frames_;
+  size_t base_ = 1;
   std::map<std::pair<int, int>, int> ink_;
 };
 
@@ -349,7 +385,10 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
     std::string mark = radio ? std::string("(") + (on ? g.radio_on : " ") + ")" : std::string("[") + (on ? g.checked : " ") + "]";
     int used = pen.text(o.c0, row, mark, base, room);
     if (used < room) pen.put(o.c0 + used, row, " ", base), ++used;
-    pen.text(o.c0 + used, row, p.info.text, base | (focused ? kReverse : 0), room - used, true);
+    // The label runs on into free cells after the control, as the pixels' narrower letters fit.
+    pen.spill = true;
+    pen.text(o.c0 + used, row, p.info.text, base | (focused ? kReverse : 0), pen.reach(o.c0 + used, row) - (o.c0 + used), true);
+    pen.spill = false;
   } else {
     const bool dflt = kind == BS_DEFPUSHBUTTON;
     const bool pushed = (SendMessage(p.hwnd, BM_GETSTATE, 0, 0) & 0x0004) != 0;
@@ -362,17 +401,19 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
       const int r = std::clamp(row, o.r0 + 1, o.r1 - 2);
       pen.text(c, r, p.info.text, label, o.c1 - 1 - c, true);
     } else {
-      // One line: [ Text ], the default button [> Text <].
-      const std::string open = dflt ? "[>" : "[ ", close = dflt ? "<]" : " ]";
-      const int whole = tw + 4;
+      // One line: [ Text ], the default button [> Text <]; where that does not fit, [Text].
+      const bool tight = tw + 4 > room;
+      const std::string open = tight ? "[" : dflt ? "[>" : "[ ", close = tight ? "]" : dflt ? "<]" : " ]";
+      const int side = static_cast<int>(open.size());
+      const int whole = tw + 2 * side;
       int c = o.c0 + std::max(0, (room - whole) / 2);
       pen.text(c, row, open, base | (dflt ? kBold : 0), o.c1 - c);
-      const int text_room = std::max(0, std::min(tw, o.c1 - c - 4));
-      pen.text(c + 2, row, p.info.text, label, text_room, true);
-      pen.text(c + 2 + text_room, row, close, base | (dflt ? kBold : 0), o.c1 - (c + 2 + text_room));
+      const int text_room = std::max(0, std::min(tw, o.c1 - c - 2 * side));
+      const int used = pen.text(c + side, row, p.info.text, label, text_room, true);
+      pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), o.c1 - (c + side + used));
     }
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
@@ -398,7 +439,9 @@ void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
   if (align == SS_CENTER) c += std::max(0, (room - tw) / 2);
   if (align == SS_RIGHT) c += std::max(0, room - tw);
   const int row = std::clamp(text_row(p.px.top), o.r0, std::max(o.r0, o.r1 - 1));
-  pen.text(c, row, p.info.text, base, o.c1 - c, prefix);
+  pen.spill = true;
+  pen.text(c, row, p.info.text, base, pen.reach(c, row) - c, prefix);
+  pen.spill = false;
   // A label lets clicks through to what lies beneath it: its cells keep the parent's targets.
 }
 
@@ -443,7 +486,9 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     for (int c = c0; c < c1; ++c) pen.put(c, row, " ", base | kUnderline);
   }
   const uint8_t field = base | (boxed ? 0 : kUnderline);
+  pen.ellipsis = false;
   pen.text(c0, row, text, field, room, false, scroll);
+  pen.ellipsis = true;
   if (focused || (p.info.style & ES_NOHIDESEL)) {
     const int a = std::max(col_at[std::min(s0, s1)] - scroll, 0), b = std::min(col_at[std::max(s0, s1)] - scroll, room);
     for (int c = a; c < b; ++c) pen.attr(c0 + c, row, kReverse);
@@ -453,7 +498,7 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.grid.cursor_c = c0 + caret - scroll + pen.ox;
     pen.grid.cursor_r = row + pen.oy;
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The vertical scroll bar in a column: arrows at the ends, the thumb in proportion.
@@ -500,7 +545,7 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     scroll_column(pen, col, r0, r1, first, rows, count, base, utf8);
   }
   const int width = c1 - c0;
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
   for (int k = 0; k < rows; ++k) {
     const int i = first + k;
     if (i >= count) break;
@@ -571,7 +616,7 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.text(c0, row, text, base | (focused ? kReverse : 0), room);
   }
   if (c1 - 1 >= c0) pen.put(c1 - 1, row, g.drop, base);
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The dropped list of a combo box, over everything of its top level.
@@ -623,6 +668,7 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
 struct TopPlace {
   int ox = 0, oy = 0;    // grid cell of the client origin
   int cols = 0, rows = 0;
+  int width = 0, height = 0;  // the client area in pixels
 };
 
 bool is_dialog(const winsys::WindowInfo& info) {
@@ -650,14 +696,10 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
   std::vector<RECT> rects;
   for (const Placed& p : placed) rects.push_back(p.px);
   const std::vector<int> owner = cell_owners(rects, tp.cols, tp.rows);
+  const std::vector<CellRect> owned = owned_rects(rects);
   for (Placed& p : placed) {
-    CellRect b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (int r = std::max(0, p.cells.r0); r < std::min(tp.rows, p.cells.r1); ++r)
-      for (int c = std::max(0, p.cells.c0); c < std::min(tp.cols, p.cells.c1); ++c)
-        if (owner[static_cast<size_t>(r) * tp.cols + c] == p.index) {
-          b.c0 = std::min(b.c0, c), b.r0 = std::min(b.r0, r), b.c1 = std::max(b.c1, c + 1), b.r1 = std::max(b.r1, r + 1);
-        }
-    p.owned = b.empty() ? CellRect{} : b;
+    const CellRect& o = owned[static_cast<size_t>(p.index)];
+    p.owned = intersect(o, CellRect{0, 0, tp.cols, tp.rows});
   }
   for (const Placed& p : placed) {
     if (p.owned.empty()) continue;
@@ -679,9 +721,10 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
       if (hooks.paint) {
         CellCanvas canvas(pen, tp.cols, tp.rows);
         canvas.push(p.px);
+        canvas.begin();
         hooks.paint(p.hwnd, canvas);
       }
-      proportional_targets(pen, p, top);
+      cell_targets(pen, p, top);
     }
   }
   // Dropped lists over everything else of the top level.
@@ -696,7 +739,9 @@ void client_targets(Grid& grid, HWND top, const TopPlace& tp) {
   for (int r = 0; r < tp.rows; ++r)
     for (int c = 0; c < tp.cols; ++c)
       if (grid.inside(c + tp.ox, r + tp.oy))
-        grid.set_target(c + tp.ox, r + tp.oy, Target{top, POINT{c * kCellWidth + kCellWidth / 2, r * kCellHeight + kCellHeight / 2}});
+        grid.set_target(c + tp.ox, r + tp.oy,
+                        Target{top, POINT{(c * kCellWidth + std::min(tp.width, (c + 1) * kCellWidth) - 1) / 2,
+                                          (r * kCellHeight + std::min(tp.height, (r + 1) * kCellHeight) - 1) / 2}});
 }
 
 void paint_face(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
@@ -720,24 +765,71 @@ CellRect snap_outward(const RECT& px) {
                   ceil_div(px.bottom, kCellHeight)};
 }
 
-std::vector<int> cell_owners(const std::vector<RECT>& rects, int cols, int rows) {
-  std::vector<int> owner(static_cast<size_t>(std::max(0, cols)) * std::max(0, rows), -1);
-  std::vector<int> cover(owner.size(), 0);
-  for (size_t i = 0; i < rects.size(); ++i) {
-    const RECT& px = rects[i];
-    const CellRect cr = snap_outward(px);
-    for (int r = std::max(0, cr.r0); r < std::min(rows, cr.r1); ++r) {
-      const int h = std::min(px.bottom, (r + 1) * kCellHeight) - std::max(px.top, r * kCellHeight);
-      for (int c = std::max(0, cr.c0); c < std::min(cols, cr.c1); ++c) {
-        const int w = std::min(px.right, (c + 1) * kCellWidth) - std::max(px.left, c * kCellWidth);
-        const int area = w * h;
-        const size_t at = static_cast<size_t>(r) * cols + c;
-        if (area > 0 && area >= cover[at]) {  // equal cover: the later one
-          cover[at] = area;
-          owner[at] = static_cast<int>(i);
-        }
+namespace {
+
+// Pixels of a rectangle inside a cell rectangle.
+long long cover(const RECT& px, const CellRect& cr) {
+  const long long w = std::min(px.right, cr.c1 * kCellWidth) - std::max(px.left, cr.c0 * kCellWidth);
+  const long long h = std::min(px.bottom, cr.r1 * kCellHeight) - std::max(px.top, cr.r0 * kCellHeight);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+CellRect intersect(const CellRect& a, const CellRect& b) {
+  CellRect i{std::max(a.c0, b.c0), std::max(a.r0, b.r0), std::min(a.c1, b.c1), std::min(a.r1, b.r1)};
+  return i.empty() ? CellRect{} : i;
+}
+
+// The loser of an overlap gives up its rows or columns there: the whole band, on the side where
+// the overlap lies, along the thinner side of the overlap.
+void give_up(CellRect* loser, const CellRect& o) {
+  const bool full_height = o.r0 <= loser->r0 && o.r1 >= loser->r1;
+  const bool full_width = o.c0 <= loser->c0 && o.c1 >= loser->c1;
+  bool cut_columns;
+  if (full_height != full_width) {
+    cut_columns = full_height;
+  } else {
+    cut_columns = (o.c1 - o.c0) <= (o.r1 - o.r0);
+  }
+  if (cut_columns) {
+    if (o.c0 <= loser->c0) loser->c0 = std::min(loser->c1, o.c1);
+    else if (o.c1 >= loser->c1) loser->c1 = std::max(loser->c0, o.c0);
+    else return;  // in the middle: cells go by the cover map alone
+  } else {
+    if (o.r0 <= loser->r0) loser->r0 = std::min(loser->r1, o.r1);
+    else if (o.r1 >= loser->r1) loser->r1 = std::max(loser->r0, o.r0);
+    else return;
+  }
+  if (loser->empty()) *loser = CellRect{};
+}
+
+}  // namespace
+
+std::vector<CellRect> owned_rects(const std::vector<RECT>& rects) {
+  std::vector<CellRect> cells;
+  for (const RECT& px : rects) cells.push_back(snap_outward(px));
+  for (size_t j = 1; j < cells.size(); ++j) {
+    for (size_t i = 0; i < j; ++i) {
+      const CellRect o = intersect(cells[i], cells[j]);
+      if (o.empty()) continue;
+      // More pixels in the overlap wins it; on a tie the later one, which paints over the other.
+      if (cover(rects[i], o) > cover(rects[j], o)) {
+        give_up(&cells[j], o);
+      } else {
+        give_up(&cells[i], o);
       }
     }
+  }
+  return cells;
+}
+
+std::vector<int> cell_owners(const std::vector<RECT>& rects, int cols, int rows) {
+  std::vector<int> owner(static_cast<size_t>(std::max(0, cols)) * std::max(0, rows), -1);
+  const std::vector<CellRect> cells = owned_rects(rects);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const CellRect& cr = cells[i];
+    for (int r = std::max(0, cr.r0); r < std::min(rows, cr.r1); ++r)
+      for (int c = std::max(0, cr.c0); c < std::min(cols, cr.c1); ++c)
+        owner[static_cast<size_t>(r) * cols + c] = static_cast<int>(i);  // what is left: the later one
   }
   return owner;
 }
@@ -774,7 +866,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       continue;
     }
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-      out.push_back(ShownChar{cp == '\t' ? " " : "?", 1});
+      out.push_back(ShownChar{cp == '\t' ? " " : utf8_out ? "\xC2\xB7" : "?", 1});
     } else if (cp < 0x80) {
       out.push_back(ShownChar{std::string(1, static_cast<char>(cp)), 1});
     } else if (!utf8_out) {
@@ -812,6 +904,8 @@ void compose(Grid& grid, bool utf8) {
     if (!winsys::window_info(top, &info) || !info.visible) continue;
     const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
     TopPlace tp;
+    tp.width = w;
+    tp.height = h;
     tp.cols = std::max(0, ceil_div(w, kCellWidth));
     tp.rows = std::max(0, ceil_div(h, kCellHeight));
     if (is_dialog(info)) {

@@ -3,9 +3,11 @@
 // the controls' messages). Nothing here touches the terminal, so the picture is tested as it is.
 //
 // Placement: a control's rectangle snaps outward to whole cells (left and top down, right and
-// bottom up). Where two controls then claim one cell, the cell goes to the control whose pixels
-// cover more of it; on equal cover, to the one painted later (the later sibling). A control draws
-// only into the cells it owns.
+// bottom up). Where two controls' cells then overlap, the overlap goes to the control with more
+// pixels in it, on equal cover to the one painted later (the later sibling, which covers the
+// other in pixels too); the other gives up the whole rows or columns of the overlap (across the
+// overlap's thinner side), so that each control keeps a rectangle of cells. A control draws only
+// into its own cells; a label's text may run on into cells that no control has.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +45,10 @@ struct CellRect {
 };
 CellRect snap_outward(const RECT& px);
 
-// For each rectangle (in painting order) the cells it owns, by the rule above: owner[r * cols + c]
-// is the index of the owning rectangle or -1. Cells outside cols x rows are dropped.
+// For pixel rectangles in painting order, the cell rectangle each keeps by the rule above, and
+// the owner of every cell: owner[r * cols + c] is the index of the rectangle or -1. Cells outside
+// cols x rows are dropped. (Where one rectangle lies inside another, the later one has the cells.)
+std::vector<CellRect> owned_rects(const std::vector<RECT>& rects);
 std::vector<int> cell_owners(const std::vector<RECT>& rects, int cols, int rows);
 
 class Grid {
@@ -90,7 +94,7 @@ class CellMeasure final : public winsys::TextMeasure {
 };
 
 // The characters of a UTF-8 text, each as shown: invalid bytes as the replacement glyph, control
-// characters as "?" and, for ASCII output, every character past ASCII as "?". Wide characters are
+// characters as a middle dot ("?" in ASCII) and, for ASCII output, every character past ASCII as "?". Wide characters are
 // flagged so they take two columns.
 struct ShownChar {
   std::string glyph;

@@ -1,0 +1,13 @@
+// What the X11 window manager is told about a host window beyond what SDL says.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdl {
+
+// A dialog of its owner: the window manager offers no minimise or maximise for it
+// (_MOTIF_WM_HINTS: move and close only; title, border and window menu). Call it before the
+// window is first shown. Does nothing on any host but X11.
+void offer_dialog_functions_only(SDL_Window* window);
+
+}  // namespace sdl

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The real window under a window manager (openbox): F10 and the Menu key reach the system menu
+# (the manager keeps Alt+Space for itself); the About dialog and a message box are dialogs of the
+# main window to the manager (transient for it, of the dialog type, no minimise or maximise asked
+# for) and stand centred over it; a click on the main window raises the box and gives it the
+# focus; minimising the main window while the box is open and bringing it back shows the box
+# again, and the box still answers.
+source "$(dirname "$0")/xvfb_lib.sh"
+command -v openbox >/dev/null || xv_fail "openbox is not installed (tools/deps.sh test installs it)"
+xv_display
+openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
+XV_EXTRA_PIDS+=($!)
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  [ $SECONDS -lt $XV_DEADLINE ] || xv_fail "openbox did not start: $(cat "$TMP/openbox.log")"
+  sleep 0.1
+done
+xv_start
+xv_window '^CorVane$'
+main=$XV_WID
+main_hex=$(printf '0x%x' "$main")
+sleep 0.5
+
+active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+prop() { xprop -id "$1" "$2" 2>/dev/null; }
+map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+# until CONDITION...: retries for up to five seconds.
+until_true() {
+  for _ in $(seq 1 50); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+not() { ! "$@"; }
+geometry() { xdotool getwindowgeometry --shell "$1" | tr '\n' ' '; }
+
+# Checks what the manager is told about a dialog window, and that it stands centred over main.
+check_dialog() {
+  local wid=$1 what=$2
+  prop "$wid" WM_TRANSIENT_FOR | grep -qi "# $main_hex\$" || xv_fail "$what is not transient for the main window: $(prop "$wid" WM_TRANSIENT_FOR)"
+  prop "$wid" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' || xv_fail "$what is not of the dialog type: $(prop "$wid" _NET_WM_WINDOW_TYPE)"
+  # _MOTIF_WM_HINTS: flags, functions, decorations; no minimise (8) or maximise (16) function,
+  # no minimise (32) or maximise (64) button.
+  local motif
+  motif=$(prop "$wid" _MOTIF_WM_HINTS | sed 's/.*= //')
+  IFS=', ' read -r flags functions decorations _ <<<"$motif"
+  [ $((flags & 3)) = 3 ] && [ $((functions & 0x19)) = 0 ] && [ $((decorations & 0x61)) = 0 ] ||
+    xv_fail "$what asks the manager for minimise or maximise: _MOTIF_WM_HINTS = $motif"
+  prop "$wid" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && xv_fail "$what can be maximised: $(prop "$wid" _NET_WM_ALLOWED_ACTIONS)"
+  local X Y WIDTH HEIGHT mx my mw mh
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local dx=$(( (2 * X + WIDTH) - (2 * mx + mw) )) dy=$(( (2 * Y + HEIGHT) - (2 * my + mh) ))
+  [ ${dx#-} -le 4 ] && [ ${dy#-} -le 4 ] || xv_fail "$what is not centred over the main window: $(geometry "$wid") over $(geometry "$main")"
+}
+
+# 1. F10 and the Menu key open the system menu; A chooses About; Enter closes it.
+for menu_key in F10 Menu; do
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  sleep 0.3
+  xv_keys "$menu_key"
+  sleep 0.4
+  xv_keys a
+  xv_window '^About CorVane v1.1$'
+  about=$XV_WID
+  check_dialog "$about" "the About dialog (opened with $menu_key)"
+  until_true [ "$(active)" = "$(printf '0x%x' "$about")" ] || xv_fail "the About dialog does not have the focus"
+  [ "$menu_key" = F10 ] && import -window root "$BUILD/screenshot-wm-about.png"
+  xv_keys Return
+  until_true not xv_visible '^About CorVane v1.1$' || xv_fail "Enter did not close the About dialog"
+done
+
+# 2. Enter with an empty query: the "No Search String Entered!!!" box (it has no title).
+until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back"
+xv_keys Return
+box=""
+find_box() {
+  for w in $(xdotool search --onlyvisible --class corvane 2>/dev/null); do
+    [ "$w" != "$main" ] && prop "$w" _NET_WM_WINDOW_TYPE | grep -q DIALOG && box=$w && return 0
+  done
+  return 1
+}
+until_true find_box || xv_fail "the message box did not appear"
+box_hex=$(printf '0x%x' "$box")
+check_dialog "$box" "the message box"
+until_true [ "$(active)" = "$box_hex" ] || xv_fail "the message box does not have the focus"
+
+# 3. A click on the main window raises the box and gives it the focus again.
+xdotool mousemove --window "$main" 40 300 click 1
+sleep 0.5
+until_true [ "$(active)" = "$box_hex" ] || xv_fail "after a click on the main window the focus is at $(active), not at the box"
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',')
+top_of_ours=""
+for w in $stacking; do case $w in "$main_hex"|"$box_hex") top_of_ours=$w ;; esac; done
+[ "$top_of_ours" = "$box_hex" ] || xv_fail "after a click on the main window the box is not above it: $stacking"
+
+# 4. Minimising the main window takes the box with it; bringing the main window back brings the
+#    box back too, with the focus, and the box still answers.
+xdotool windowminimize "$main"
+until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "the main window was not minimised"
+xdotool windowactivate "$main" 2>/dev/null
+until_true [ "$(map_state "$main")" = IsViewable ] || xv_fail "the main window did not come back"
+until_true [ "$(map_state "$box")" = IsViewable ] || xv_fail "the box did not come back with the main window"
+until_true [ "$(active)" = "$box_hex" ] || xv_fail "the box came back without the focus (at $(active))"
+import -window root "$BUILD/screenshot-wm-box.png"
+xv_keys Return
+until_true not [ "$(map_state "$box")" = IsViewable ] || xv_fail "Enter did not answer the box"
+until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back after the box"
+
+# 5. The program goes on: Alt+F4 ends it with 0.
+xv_keys alt+F4
+xv_wait_exit
+[ "$XV_CODE" = 0 ] || xv_fail "corvane ended with $XV_CODE"
+echo "ok $XV_NAME"
