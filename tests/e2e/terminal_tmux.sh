@@ -25,6 +25,9 @@ end_servers() {
 }
 trap 'end_servers; for d in "${CV_TMPDIRS[@]}"; do rm -rf "$d"; done' EXIT
 
+# Under the sanitizers: ncurses keeps the screen it began when it refuses a terminal.
+printf 'leak:new_prescr\n' >"$TMP/lsan.supp"
+export LSAN_OPTIONS="suppressions=$TMP/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$TMP/tree/sub" "$TMP/sparse"
 echo hello >"$TMP/tree/letter.txt"
 echo world >"$TMP/tree/sub/notes.txt"

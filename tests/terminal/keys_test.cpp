@@ -142,6 +142,31 @@ TEST(TerminalKeys, SequencesSplitAcrossReads) {
   EXPECT_EQ(d.take(), std::vector<Stroke>{key(VK_ESCAPE)});
 }
 
+TEST(TerminalKeys, APasteBeyondTheCapKeepsItsFirstBytes) {
+  const size_t cap = terminal::kPasteCap;
+  const std::string e_acute = "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;
+  } cases[] = {
+      {"just under", std::string(cap - 1, 'a'), std::string(cap - 1, 'a')},
+      {"exactly", std::string(cap, 'a'), std::string(cap, 'a')},
+      {"a little over", std::string(cap + 3, 'a'), std::string(cap, 'a')},
+      {"twice", std::string(2 * cap, 'a'), std::string(cap, 'a')},
+      {"a character across the cut", std::string(cap - 1, 'a') + e_acute + "b", std::string(cap - 1, 'a')},
+  };
+  for (const Case& c : cases) {
+    terminal::InputDecoder d(codes(), true);
+    for (const InputItem& it : cat(chars("\x1b[200~" + c.content), chars("\x1b[201~z"))) d.feed(it);
+    const std::vector<Stroke> out = d.take();
+    ASSERT_EQ(out.size(), 2u) << c.name;
+    EXPECT_EQ(out[0].kind, Stroke::Paste) << c.name;
+    EXPECT_TRUE(out[0].text == c.want) << c.name << ": " << out[0].text.size() << " bytes";
+    EXPECT_EQ(out[1], key('Z', 'z')) << c.name;
+  }
+}
+
 TEST(TerminalKeys, HostEventsOfAStroke) {
   using K = winsys::HostEvent::Kind;
   struct Ev {
