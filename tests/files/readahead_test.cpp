@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -27,11 +28,23 @@ constexpr int kStep = 2900;   // opened again for each, positioned at k x kStep
 
 bool eligible(const char* name) { return std::strstr(name, ".EXE") == nullptr; }
 
-int tasks() {
+int tasks_now() {
   int n = 0;
   for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)e;
     ++n;
+  }
+  return n;
+}
+
+// The threads of this process. A joined thread has ended, but the kernel may list it for a moment
+// longer while it finishes leaving: the count is taken once it has settled at `expected` (or after
+// two seconds, whatever it is then).
+int tasks(int expected = -1) {
+  int n = tasks_now();
+  for (int i = 0; i < 2000 && expected >= 0 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = tasks_now();
   }
   return n;
 }
@@ -141,13 +154,18 @@ class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     std::thread([] {}).join();  // (a sanitizer starts a thread of its own with the first one)
-    tasks_before = tasks();
+    // The fewest seen over a moment: a thread just joined may still be listed while it leaves.
+    tasks_before = tasks_now();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      tasks_before = std::min(tasks_before, tasks_now());
+    }
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
     dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
-    EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
+    EXPECT_EQ(tasks(tasks_before), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
   }
   int tasks_before = 0, fds_before = 0;
@@ -366,7 +384,7 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
     TSEARCHREC rec{};
     FINDFIRST("C:\\*.*", FA_DIRECTORY, rec);  // the workers start on the tree ...
     dosfs::end_drive_search();                // ... and are stopped at once
-    EXPECT_EQ(tasks(), tasks_before);
+    EXPECT_EQ(tasks(tasks_before), tasks_before);
     EXPECT_EQ(files_test::open_descriptors(), fds_before);
   }
 }

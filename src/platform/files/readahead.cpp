@@ -38,7 +38,8 @@ using Order = std::vector<uint32_t>;
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
 constexpr int kMaxThreads = 8;
-constexpr int kBatch = 3;  // files a worker takes at once beyond the first
+constexpr int kBatch = 3;
+constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go  // files a worker takes at once beyond the first
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
 // passed while it runs is Dropped, and its worker throws the result away.
@@ -206,6 +207,7 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
 // What the program has finished with goes to the workers, and one of them is woken to let it go
 // once there is a fair amount; the lock is held.
 void hand_over_disposed(Engine& e) {
+  if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash) return;  // the workers are behind
   try {
     for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
@@ -566,8 +568,11 @@ void dispose(std::unique_ptr<FileAhead> file) {
   }
   if (g_disposed.size() >= 64) {
     auto& e = engine();
-    auto lock = hold(e.mutex);
-    hand_over_disposed(e);
+    {
+      auto lock = hold(e.mutex);
+      hand_over_disposed(e);
+    }
+    g_disposed.clear();  // what the workers could not take yet is let go here
   }
 }
 
@@ -579,8 +584,11 @@ void dispose(ListingPtr listing) {
   }
   if (g_disposed_listings.size() >= 64) {
     auto& e = engine();
-    auto lock = hold(e.mutex);
-    hand_over_disposed(e);
+    {
+      auto lock = hold(e.mutex);
+      hand_over_disposed(e);
+    }
+    g_disposed_listings.clear();
   }
 }
 
