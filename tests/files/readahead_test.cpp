@@ -145,7 +145,7 @@ class ReadAhead : public ::testing::Test {
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
-    dosfs::set_read_ahead_threads(-1);
+    dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
     EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
@@ -162,12 +162,14 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
     for (bool text : {false, true}) {
       dosfs::reset();
       dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-      dosfs::set_read_ahead_threads(0);
+      dosfs::set_read_ahead(0, 0);
       const std::string plain = walk(seed, text);
       for (int threads : {1, 3, 8}) {
-        dosfs::set_read_ahead_threads(threads);
-        EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text;
-        EXPECT_EQ(dosfs::open_file_count(), 0);
+        for (int files : {0, 1}) {
+          dosfs::set_read_ahead(threads, files);
+          EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text << ", files " << files;
+          EXPECT_EQ(dosfs::open_file_count(), 0);
+        }
       }
     }
   }
@@ -191,7 +193,7 @@ class Changes : public ReadAhead {
     return out;
   }
   void prepare(int threads) {
-    dosfs::set_read_ahead_threads(threads);
+    dosfs::set_read_ahead(threads, 1);
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     TSEARCHREC rec{};
@@ -331,7 +333,7 @@ TEST_F(ReadAhead, DescriptorsStayBoundedWhileASearchReadsManyFiles) {
   dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("many")}});
   for (bool hand_over : {false, true}) {  // files read ahead, or only opened by the program
     SCOPED_TRACE(hand_over);
-    dosfs::set_read_ahead_threads(4);
+    dosfs::set_read_ahead(4, 1);
     dosfs::begin_drive_search();
     if (hand_over) dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     int most = 0;
@@ -357,7 +359,7 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
   make_tree(t, rng, "root", 0);
   dosfs::reset();
   dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-  dosfs::set_read_ahead_threads(8);
+  dosfs::set_read_ahead(8, 1);
   for (int round = 0; round < 20; ++round) {
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);
