@@ -2,6 +2,8 @@
 // bytes (any, zero bytes too) from the fuzzer, scored by CORRELATE_TEXT on the window as the scan
 // folds it, against the plain score of the tests; BETTERFIND and the file's best as the rule says.
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "fuzz_util.h"
@@ -34,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(CORREL == expected, "the text score equals the plain score",
               fuzz::shown(query) + " against " + fuzz::shown(window));
   fuzz::check(BETTERFIND == (expected > best_before), "BETTERFIND only for a strictly higher score");
+  // the score found with bit sets, on the window's bytes as the chunk holds them
+  {
+    const auto q = std::make_unique<BestQuery>();
+    prepare_best_query(*q, reinterpret_cast<const uint8_t*>(query.data()), L);
+    std::vector<uint8_t> chunk(window.begin(), window.end());
+    chunk.resize(chunk.size() + 256, 0);
+    fuzz::check(window_score(*q, chunk.data(), 0) == expected, "the bit-set score equals the plain score",
+                fuzz::shown(query) + " against " + fuzz::shown(window));
+  }
   fuzz::check(BESTCORRELOFFILE == (expected > best_before ? expected : best_before), "the file's best");
   fuzz::check(std::memcmp(TEXT_BUFFER, query.data(), query.size()) == 0, "the query is left as it was");
   // the bytes behind the window's zero are not touched

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
+#include "base/escape.h"
 #include "platform/files/dosfs.h"
 
 namespace {
@@ -109,7 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ssize_t n = ::pread(g_capture, report, sizeof report, 0);
   const std::string said(report, n > 0 ? static_cast<size_t>(n) : 0);
   fuzz::check(same(in_force, ok ? expected : g_mounts), "the map in force is the value's or the mounts'", fuzz::shown(spec));
-  const std::string once = "corvane: CORVANE_DRIVES ignored, the mounted disks are used: " + error + "\n";
+  // the report shows the explanation escaped: no control byte of the value reaches the terminal
+  const std::string once = "corvane: CORVANE_DRIVES ignored, the mounted disks are used: " + base::escape_text(error) + "\n";
   fuzz::check(said == (ok ? "" : once), "a refused value is reported once, an accepted one not at all", fuzz::shown(said));
+  for (size_t i = 0; i + 1 < said.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(said[i]);
+    fuzz::check(b >= 0x20 && b != 0x7F, "the report holds no control byte but its final line feed", fuzz::shown(said));
+  }
   return 0;
 }

@@ -2,7 +2,8 @@
 // the fuzzer; the file is cut into chunks as the scan reads it, each chunk scanned by the fast
 // kernels in runs of PUMP_INTERVAL positions, as the program scans, in a buffer holding exactly
 // the chunk's data and its zero bytes (ASan sees any read past them), and compared with the plain
-// position-by-position scan of the tests: the same places, the same new bests, in order.
+// position-by-position scan of the tests: the same places, the same new bests, in order (with a bar
+// that the file's best must beat to enter the table: the same new bests above it).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -41,20 +42,29 @@ std::vector<int32_t> fast_exact(const KernelChunk& c, const std::string& query) 
   return out;
 }
 
-std::vector<std::pair<int32_t, uint16_t>> fast_best(const BestQuery& q, const KernelChunk& c, uint16_t& best) {
+// The new bests of the fast scan when the threshold is also at least `bar` (the table's lowest
+// entry, which the file's best must beat to enter).
+std::vector<std::pair<int32_t, uint16_t>> fast_best(const BestQuery& q, const KernelChunk& c, uint16_t& best,
+                                                    uint16_t bar) {
   std::vector<std::pair<int32_t, uint16_t>> out;
   const int32_t last = last_scan_position(c.n, q.length);
+  const auto threshold = [&] { return std::max(best, bar); };
   for (int32_t run = 0; run <= last; run += PUMP_INTERVAL) {
-    best_scan_positions(q, c.bytes.get(), run, std::min(last, run + PUMP_INTERVAL - 1), best, [&](int32_t j) -> uint16_t {
+    best_scan_positions(q, c.bytes.get(), run, std::min(last, run + PUMP_INTERVAL - 1), threshold(), [&](int32_t j) -> uint16_t {
       const uint16_t s = plain::score(q.text, q.length, c.bytes.get() + j);
       if (s > best) {
         best = s;
         out.emplace_back(j, s);
       }
-      return best;
+      return threshold();
     });
   }
   return out;
+}
+
+std::vector<std::pair<int32_t, uint16_t>> above(std::vector<std::pair<int32_t, uint16_t>> events, uint16_t bar) {
+  std::erase_if(events, [bar](const auto& e) { return e.second <= bar; });
+  return events;
 }
 
 }  // namespace
@@ -99,17 +109,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     const auto owner = std::make_unique<BestQuery>();
     prepare_best_query(*owner, reinterpret_cast<const uint8_t*>(query.data()), static_cast<int32_t>(query.size()));
-    uint16_t fast_best_so_far = 0, plain_best_so_far = 0;
-    for (const auto& data_of_chunk : plain::chunks_of(file)) {
-      const KernelChunk k(data_of_chunk);
-      const plain::Chunk p(data_of_chunk);
-      const auto expected = plain::best_events(p, query, plain_best_so_far);
-      if (!expected.empty()) plain_best_so_far = expected.back().second;
-      fuzz::check(fast_best(*owner, k, fast_best_so_far) == expected, "new bests equal the plain scan's",
-                  "L=" + std::to_string(query.size()) + " n=" + std::to_string(p.n));
+    // the plain scan of every chunk first, for the file's best; then a bar (none, just below, at or
+    // above the file's best, or at the highest score the query allows) chosen by the mode's top bits
+    const auto chunks = plain::chunks_of(file);
+    std::vector<std::vector<std::pair<int32_t, uint16_t>>> expected;
+    uint16_t top = 0;
+    for (const auto& data_of_chunk : chunks) {
+      expected.push_back(plain::best_events(plain::Chunk(data_of_chunk), query, top));
+      if (!expected.back().empty()) top = expected.back().back().second;
+    }
+    const int32_t L = static_cast<int32_t>(query.size());
+    const uint16_t bars[4] = {0, static_cast<uint16_t>(top - 1 - (mode >> 1 & 3)), static_cast<uint16_t>(top + (mode >> 1 & 1)),
+                              static_cast<uint16_t>(32768 + 4 * L - (mode >> 1 & 1))};
+    const uint16_t bar = bars[mode >> 6];
+    uint16_t fast_best_so_far = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      const KernelChunk k(chunks[i]);
+      const int32_t n = static_cast<int32_t>(chunks[i].size());
+      fuzz::check(above(fast_best(*owner, k, fast_best_so_far, bar), bar) == above(expected[i], bar),
+                  "new bests above the bar equal the plain scan's",
+                  "L=" + std::to_string(query.size()) + " n=" + std::to_string(n) + " bar=" + std::to_string(bar));
       // the bound is never below the score, at every position of a short chunk
-      if (p.n <= 600) {
-        for (int32_t j = 0; j <= last_scan_position(p.n, owner->length); ++j)
+      if (n <= 600) {
+        for (int32_t j = 0; j <= last_scan_position(n, owner->length); ++j)
           fuzz::check(best_window_bound(*owner, k.bytes.get(), j) >= plain::score(owner->text, owner->length, k.bytes.get() + j),
                       "the bound is never below the score");
       }

@@ -8,39 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+#include "base/utf8.h"
 
-// The length (1 to 4) of the well-formed UTF-8 sequence that starts at text[at], or 0 when the
-// byte there starts none: no overlong forms, no surrogates, nothing above U+10FFFF.
-inline size_t utf8_sequence_length(std::string_view text, size_t at) {
-  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  const size_t left = text.size() - at;
-  const unsigned char b0 = static_cast<unsigned char>(text[at]);
-  if (b0 < 0x80) return 1;
-  // The second byte's range depends on the first: that is what rules out overlong forms (E0, F0),
-  // surrogates (ED) and code points above U+10FFFF (F4).
-  unsigned char low = 0x80, high = 0xBF;
-  size_t length;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;  // 80..C1 and F5..FF never start a sequence
-  }
-  if (left < length) return 0;
-  const unsigned char b1 = static_cast<unsigned char>(text[at + 1]);
-  if (b1 < low || b1 > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if (!continuation(static_cast<unsigned char>(text[at + k]))) return 0;
-  return length;
-}
+namespace base {
 
 // The text as shown: bytes below 0x20, the byte 0x7F and every byte that is not part of a
 // well-formed UTF-8 sequence become \xHH (upper-case hex); every other byte, the backslash

@@ -131,6 +131,10 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
     }
     ++q.class_count[class_of_value[c]];
   }
+  for (int32_t p = 0; p < length; ++p) {
+    q.query_set[p] = static_cast<uint8_t>(query[p] == USED ? 250 : class_of_value[query[p]]);
+    q.missing[p] = static_cast<int8_t>(query[p] == ' ' ? 0 : MISSING);
+  }
   for (int b = 0; b < 256; ++b) {
     q.byte_class[b] = class_of_value[TEXT_FOLD[b]];
     q.first_hit[b] = length > 0 && TEXT_FOLD[b] == query[0];
@@ -144,7 +148,7 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
     static const int32_t LETTERS[26] = {650, 120, 220, 340, 1000, 180, 160, 490, 560, 10, 60, 320, 190,
                                         540, 600, 150, 8, 480, 510, 730, 220, 80, 190, 12, 160, 6};
     for (int b = 'A'; b <= 'Z'; ++b) expected[b] = LETTERS[b - 'A'];
-    expected[' '] = 1600;
+    expected[static_cast<int>(' ')] = 1600;
     for (int b = '0'; b <= '9'; ++b) expected[b] = 60;
     expected[static_cast<int>('.')] = expected[static_cast<int>(',')] = 150;
     expected[static_cast<int>('\r')] = expected[static_cast<int>('\n')] = 150;
@@ -308,4 +312,72 @@ int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t posi
   const int32_t paired = s.paired + q.first_hit[chunk[position]];
   const int32_t next = paired < matched ? paired : matched;
   return q.base + (s.gained_matched >> 8) + in_place_count(q, chunk, position, matched) + 3 * next;
+}
+
+namespace {
+
+// For each class the window positions that still hold it, and (row MARKED) the positions that
+// hold the byte 255, from the start or used, as bit sets of up to 256 positions and a zero word
+// behind them; a position is used by moving it from its class's set into MARKED.
+constexpr int32_t MARKED = 250;
+uint64_t WINDOW_SETS[251][5];
+
+// MARKS: whether the query holds the byte 255, the only character that looks at MARKED.
+template <int32_t WORDS, bool MARKS>
+int32_t window_score_in(const BestQuery& q, const uint8_t* at) {
+  const int32_t L = q.length;
+  uint64_t(&sets)[251][5] = WINDOW_SETS;
+  for (int32_t c = 0; c <= q.classes; ++c) {
+    for (int32_t w = 0; w <= WORDS; ++w) sets[c][w] = 0;
+  }
+  for (int32_t w = 0; w <= WORDS; ++w) sets[MARKED][w] = 0;
+  int32_t end = L;  // the window's first zero byte ends it for the search
+  for (int32_t t = 0; t < L; ++t) {
+    const uint8_t b = at[t];
+    if (b == 0) {
+      end = t;
+      break;
+    }
+    const uint64_t bit = uint64_t{1} << (t & 63);
+    sets[q.byte_class[b]][t >> 6] |= bit;
+    if (MARKS && b == USED) sets[MARKED][t >> 6] |= bit;
+  }
+  int32_t correl = 32768;
+  int32_t slant = 0;
+  for (int32_t p = 0; p < L; ++p) {
+    uint64_t* set = sets[q.query_set[p]];
+    // the next-position test (slant is at most L, whose word is the zero one or a real one)
+    const bool next = slant < end && (set[slant >> 6] >> (slant & 63) & 1) != 0;
+    int32_t found = slant;
+    if (!next) {
+      found = -1;
+      for (int32_t w = 0; w < WORDS; ++w) {
+        if (set[w] != 0) {
+          found = (w << 6) + __builtin_ctzll(set[w]);
+          break;
+        }
+      }
+    }
+    const bool hit = found >= 0;
+    const int32_t place = hit ? found : 0;
+    const uint64_t bit = hit ? uint64_t{1} << (place & 63) : 0;
+    set[place >> 6] &= ~bit;
+    if (MARKS) sets[MARKED][place >> 6] |= bit;
+    correl += hit ? (next ? 5 : 2) + (found == p) : q.missing[p];
+    slant = hit ? found + 1 : L;
+  }
+  return correl - 2 * L;
+}
+
+}  // namespace
+
+int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position) {
+  const uint8_t* at = chunk + position;
+  const bool marks = q.always_matched > 0;
+  switch ((q.length + 63) >> 6) {
+    case 1: return marks ? window_score_in<1, true>(q, at) : window_score_in<1, false>(q, at);
+    case 2: return marks ? window_score_in<2, true>(q, at) : window_score_in<2, false>(q, at);
+    case 3: return marks ? window_score_in<3, true>(q, at) : window_score_in<3, false>(q, at);
+    default: return marks ? window_score_in<4, true>(q, at) : window_score_in<4, false>(q, at);
+  }
 }

@@ -11,8 +11,9 @@
 //    strictly higher score replaces the best. It looks three times, each look tighter and dearer:
 //    first at four positions at a time, from the sums of the query bytes and pairs that each
 //    window holds (repeats counted), taken as differences of running totals; then, where that
-//    passes, with the counts capped by the query's, kept from the last position looked at and
-//    moved on to the next; then with the in-place finds counted. Only then is the window scored.
+//    passes, with the in-place finds counted; then with every count capped by the query's, kept
+//    from the last position looked at and moved on to the next; then the score itself is found
+//    with bit sets of the window's positions. Only a window that beats the threshold is handed on.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ struct BestQuery {
   int16_t class_count[250] = {};  // the class's count in the query; 0 for class 0
   int32_t class_step[250] = {};   // (its gain << 8) + 1: 5 for a non-space, 2 for the space
   bool first_hit[256] = {};       // the byte, folded, equals the query's first byte
+  uint8_t query_set[250] = {};    // the class of each query character, 250 for the byte 255
+  int8_t missing[250] = {};       // what a query character that is not found costs: -3, 0 for the space
   // Pairs of classes (a, b) as slot[a * (classes + 1) + b]: 0 for a pair that the query does
   // not hold, else 1..pairs.
   int32_t pairs = 0;
@@ -97,6 +100,10 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length);
 // The bound above for the window at `position`, computed afresh (what the kernel's later looks
 // reach step by step). REQUIRES: chunk[position .. position + q.length + 15] readable.
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position);
+
+// The text score of the window at `position` (its L bytes folded), as the character steps give
+// it, found with bit sets instead of searching the window for every query character.
+int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position);
 
 // Calls `score_at(j)` for every position j in [from, to], in order, whose window could score more
 // than the threshold `best`; `score_at` scores the window (and keeps it if it is the new best) and
@@ -228,6 +235,8 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     int32_t capped_next = s.paired + q.first_hit[chunk[j]];
     capped_next = capped_next < capped_matched ? capped_next : capped_matched;
     if (capped_gain + (in_place < capped_matched ? in_place : capped_matched) + 3 * capped_next <= best) return;
+    // the score itself, found with bit sets: the caller scores only a window that beats the threshold
+    if (window_score(q, chunk, j) <= best) return;
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
@@ -274,7 +283,9 @@ template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at) {
   using textkernel_detail::RUN;
-  for (int32_t run = from; run <= to; run += RUN) {
+  // no window scores more than one equal to the query: 32768 + 4L
+  const int32_t highest = 32768 + 4 * q.length;
+  for (int32_t run = from; run <= to && best < highest; run += RUN) {
     best = textkernel_detail::best_scan_run(q, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
   }
 }

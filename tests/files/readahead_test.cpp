@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -144,7 +145,7 @@ class ReadAhead : public ::testing::Test {
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
-    dosfs::set_read_ahead_threads(-1);
+    dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
     EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
@@ -161,12 +162,14 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
     for (bool text : {false, true}) {
       dosfs::reset();
       dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-      dosfs::set_read_ahead_threads(0);
+      dosfs::set_read_ahead(0, 0);
       const std::string plain = walk(seed, text);
       for (int threads : {1, 3, 8}) {
-        dosfs::set_read_ahead_threads(threads);
-        EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text;
-        EXPECT_EQ(dosfs::open_file_count(), 0);
+        for (int files : {0, 1}) {
+          dosfs::set_read_ahead(threads, files);
+          EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text << ", files " << files;
+          EXPECT_EQ(dosfs::open_file_count(), 0);
+        }
       }
     }
   }
@@ -190,7 +193,7 @@ class Changes : public ReadAhead {
     return out;
   }
   void prepare(int threads) {
-    dosfs::set_read_ahead_threads(threads);
+    dosfs::set_read_ahead(threads, 1);
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     TSEARCHREC rec{};
@@ -322,13 +325,41 @@ TEST_F(Changes, InjectedFaultsStrikeTheProgramsOwnCalls) {
   }
 }
 
+TEST_F(ReadAhead, DescriptorsStayBoundedWhileASearchReadsManyFiles) {
+  TempTree t;
+  t.mkdirp("many/sub");
+  for (int i = 0; i < 1500; ++i) t.wfile("many/f" + std::to_string(i) + ".txt", "text " + std::to_string(i));
+  dosfs::reset();
+  dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("many")}});
+  for (bool hand_over : {false, true}) {  // files read ahead, or only opened by the program
+    SCOPED_TRACE(hand_over);
+    dosfs::set_read_ahead(4, 1);
+    dosfs::begin_drive_search();
+    if (hand_over) dosfs::read_ahead_files(FA_ARCHIVE, eligible);
+    int most = 0;
+    TSEARCHREC rec{};
+    int files = 0;
+    for (FINDFIRST("C:\\*.*", FA_ARCHIVE, rec); DOSERROR == 0; FINDNEXT(rec)) {
+      std::string text;
+      read_like_the_scan(std::string("C:\\") + rec.NAME, &text, nullptr, nullptr);
+      EXPECT_NE(text.find("text "), std::string::npos) << rec.NAME;
+      most = std::max(most, files_test::open_descriptors());
+      ++files;
+    }
+    EXPECT_EQ(files, 1500);
+    EXPECT_LT(most, fds_before + 400) << "descriptors piled up";
+    dosfs::end_drive_search();
+    EXPECT_EQ(files_test::open_descriptors(), fds_before);
+  }
+}
+
 TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
   TempTree t;
   std::mt19937 rng(99);
   make_tree(t, rng, "root", 0);
   dosfs::reset();
   dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-  dosfs::set_read_ahead_threads(8);
+  dosfs::set_read_ahead(8, 1);
   for (int round = 0; round < 20; ++round) {
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);

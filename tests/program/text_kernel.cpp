@@ -2,6 +2,7 @@
 // the result line, and the fast scan kernels against the plain scan on random chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -343,25 +344,34 @@ std::vector<int32_t> fast_exact_positions(const plain::Chunk& c, const std::stri
   return out;
 }
 
+// The new bests that the fast scan finds in a chunk, from `best` on, when the threshold is also
+// at least `bar` (the table's lowest entry, which a file's best must beat to enter).
 std::vector<std::pair<int32_t, uint16_t>> fast_best_events(const plain::Chunk& c, const std::string& query,
-                                                           uint16_t best) {
+                                                           uint16_t best, uint16_t bar = 0) {
   const auto owner = std::make_unique<BestQuery>();
   BestQuery& q = *owner;
   prepare_best_query(q, reinterpret_cast<const uint8_t*>(query.data()), static_cast<int32_t>(query.size()));
   std::vector<std::pair<int32_t, uint16_t>> out;
   const int32_t last = last_scan_position(c.n, q.length);
+  const auto threshold = [&] { return std::max(best, bar); };
   for (int32_t run = 0; run <= last; run += PUMP_INTERVAL) {
-    best_scan_positions(q, c.bytes.data(), run, std::min(last, run + PUMP_INTERVAL - 1), best,
+    best_scan_positions(q, c.bytes.data(), run, std::min(last, run + PUMP_INTERVAL - 1), threshold(),
                         [&](int32_t j) -> uint16_t {
                           const uint16_t s = plain::score(q.text, q.length, c.bytes.data() + j);
                           if (s > best) {
                             best = s;
                             out.emplace_back(j, s);
                           }
-                          return best;
+                          return threshold();
                         });
   }
   return out;
+}
+
+// Those of the new bests that beat `bar`.
+std::vector<std::pair<int32_t, uint16_t>> above(std::vector<std::pair<int32_t, uint16_t>> events, uint16_t bar) {
+  std::erase_if(events, [bar](const auto& e) { return e.second <= bar; });
+  return events;
 }
 
 TEST(TextKernels, ExactMatchesThePlainScan) {
@@ -411,6 +421,33 @@ TEST(TextKernels, BestMatchesThePlainScan) {
   }
 }
 
+TEST(TextKernels, BestAboveTheTablesBarMatchesThePlainScan) {
+  // With the table's lowest entry as a bar, the windows that cannot beat it are passed over: the
+  // new bests above the bar, and so the file's entry when it has one, are the plain scan's.
+  std::mt19937 rng(31);
+  for (int round = 0; round < 400; ++round) {
+    const bool long_query = round % 4 == 0;
+    const RandomCase rc = random_case(rng, long_query ? 1500 : 30000, long_query ? 249 : 12);
+    const plain::Chunk c(rc.data);
+    const int32_t L = static_cast<int32_t>(rc.query.size());
+    const auto expected = plain::best_events(c, rc.query, 0);
+    const uint16_t top = expected.empty() ? 0 : expected.back().second;
+    // bars below, at and above the chunk's best, up to the highest score a query of L allows
+    const uint16_t bars[] = {0,
+                             static_cast<uint16_t>(32768 - 5 * L),
+                             static_cast<uint16_t>(top - 1 - rng() % 8),
+                             static_cast<uint16_t>(top - 1),
+                             top,
+                             static_cast<uint16_t>(top + 1),
+                             static_cast<uint16_t>(32768 + 4 * L - 1),
+                             static_cast<uint16_t>(32768 + 4 * L)};
+    for (uint16_t bar : bars) {
+      ASSERT_EQ(above(fast_best_events(c, rc.query, 0, bar), bar), above(expected, bar))
+          << "round " << round << " n=" << c.n << " L=" << L << " bar=" << bar;
+    }
+  }
+}
+
 TEST(TextKernels, BoundIsNeverBelowTheScore) {
   std::mt19937 rng(17);
   auto q = std::make_unique<BestQuery>();
@@ -423,6 +460,31 @@ TEST(TextKernels, BoundIsNeverBelowTheScore) {
       const uint16_t s = plain::score(q->text, q->length, c.bytes.data() + j);
       ASSERT_GE(best_window_bound(*q, c.bytes.data(), j), s)
           << "round " << round << " position " << j << " L=" << q->length;
+    }
+  }
+}
+
+TEST(TextKernels, WindowScoreIsThePlainScore) {
+  // every kind of window: zero bytes (which end it), the byte 255 on either side, letters of both
+  // cases, bytes above 127, repeated letters, queries of 1 to 249 bytes
+  std::mt19937 rng(41);
+  auto q = std::make_unique<BestQuery>();
+  const std::string alphabets[] = {"ab", std::string("aAbB \xff\xe9\0", 8), "the lazy dog JUMPS", std::string("\xff\xff" "a", 3)};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string& alphabet = alphabets[round % 4];
+    const int L = 1 + static_cast<int>(rng() % (round % 5 == 0 ? 249 : 70));
+    std::string query;
+    while (static_cast<int>(query.size()) < L) {
+      const char c = alphabet[rng() % alphabet.size()];
+      if (c != 0) query += static_cast<char>(plain::fold(static_cast<uint8_t>(c)));
+    }
+    std::vector<uint8_t> data(L + rng() % 40);
+    for (auto& b : data) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+    const plain::Chunk c(data);
+    prepare_best_query(*q, reinterpret_cast<const uint8_t*>(query.data()), L);
+    for (int32_t j = 0; j + L <= c.n; j += 1 + static_cast<int32_t>(rng() % 5)) {
+      ASSERT_EQ(window_score(*q, c.bytes.data(), j), plain::score(q->text, L, c.bytes.data() + j))
+          << "round " << round << " position " << j << " L=" << L;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/dosfs.h"
+#include "platform/window/winsys.h"
 #include "shell/shell.h"
 #include "shell/state.h"
 #include "search_fixture.h"
@@ -153,6 +155,106 @@ TEST(TextSearchProgram, BestListsEachFilesPlainCandidate) {
     for (size_t i = t.files.size(); i < 20; ++i) EXPECT_EQ(out.lines[i], "") << "round " << round;
     EXPECT_EQ(listed, expected) << "round " << round << " query '" << query << "'";
     EXPECT_EQ(out.status, "Search Completed.   Click on item to highlight") << "round " << round;
+  }
+}
+
+// One best-match search with what the window shows at every look at the queue that the program
+// makes (before each file and at every 1000 positions): the status line and the results list.
+struct Traced {
+  Outcome end;
+  std::vector<std::string> at_pumps;
+};
+
+Traced traced_search(const Tree& tree, const std::string& query, int32_t ShellState::*how_many, bool plain_score) {
+  if (plain_score) {
+    setenv("CORVANE_PLAIN_SCORE", "1", 1);
+  } else {
+    unsetenv("CORVANE_PLAIN_SCORE");
+  }
+  Traced out;
+  shelltest::ProgramRun run;
+  run.steps = {
+      [&] {
+        dosfs::set_drive_map({{'C', DRIVE_FIXED, tree.root()}});
+        dosfs::set_working_directory(tree.root());
+        SetWindowText(EDITWND, query.c_str());
+        SendMessage(TEXTWND, BM_SETCHECK, 1, 0);
+        SendMessage(NAMESWND, BM_SETCHECK, 0, 0);
+        SendMessage(HOWMANYWND, CB_SETCURSEL, static_cast<WPARAM>(SHELL.*how_many), 0);
+        winsys::set_program_peek_hook([&] {
+          std::string seen = shelltest::text_of(MESSAGEWND);
+          for (const auto& line : shelltest::list_lines(FOUNDWND)) seen += "\n" + line;
+          out.at_pumps.push_back(seen);
+        });
+        shelltest::post_command(IDSEARCH);
+      },
+      [&] {
+        winsys::set_program_peek_hook(nullptr);
+        out.end.lines = shelltest::list_lines(FOUNDWND);
+        out.end.status = shelltest::text_of(MESSAGEWND);
+        out.end.search_button = shelltest::text_of(SEARCHWND);
+        shelltest::post_command(IDCANCEL_);
+      },
+  };
+  run.start();
+  unsetenv("CORVANE_PLAIN_SCORE");
+  return out;
+}
+
+TEST(TextSearchProgram, FastBestShowsWhatThePlainShowsAtEveryPump) {
+  // Files that fill the table several times over, some of them alike (equal scores, whose order
+  // the fill order and the sort decide), the query planted in some, and queries of every kind;
+  // the fast scan passes over windows, the plain one (CORVANE_PLAIN_SCORE=1) scores them all.
+  std::mt19937 rng(37);
+  const std::string words = "the data file report window ";
+  const struct {
+    const char* name;
+    std::string query;
+    int32_t ShellState::*how_many;
+    bool large;  // files across chunk boundaries too (the plain score of a long query is slow)
+  } cases[] = {
+      {"one character", "e", &ShellState::HINDEX_5, true},
+      {"two characters", "Da", &ShellState::HINDEX_1, true},
+      {"common words", "the data file", &ShellState::HINDEX_10, true},
+      {"one repeated letter", std::string(30, 'a'), &ShellState::HINDEX_5, false},
+      {"blanks", "   ", &ShellState::HINDEX_5, true},
+      {"blanks between", "a  b c", &ShellState::HINDEX_20, true},
+      {"bytes above 127", "caf\xe9 \xff\x80na\xefve", &ShellState::HINDEX_10, false},
+      {"248 characters", random_query(rng, words, 248, 248), &ShellState::HINDEX_5, false},
+      {"249 characters", random_query(rng, words, 249, 249), &ShellState::HINDEX_10, false},
+      {"longer than most files", random_query(rng, "abc \xe9", 120, 120), &ShellState::HINDEX_1, false},
+  };
+  static constexpr char LETTERS[] = "the data file report window TEA aAb \xe9\xff\x80\0\r\n";
+  const std::string alphabet(LETTERS, sizeof LETTERS - 1);
+  for (const auto& c : cases) {
+    RandomTree t;
+    for (int i = 0; i < 36; ++i) {
+      const size_t sizes[] = {0, 1, 3, 60, 249, 250, 700, 1500, 2600};
+      std::vector<uint8_t> bytes(sizes[rng() % std::size(sizes)]);
+      for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+      // every fourth file is like an earlier one
+      if (i % 4 == 3) bytes = t.files[rng() % t.files.size()].second;
+      const std::string name = std::string(i % 3 == 0 ? "C:\\SUB\\H" : "C:\\H") + static_cast<char>('0' + i / 10) +
+                               static_cast<char>('0' + i % 10) + ".TXT";
+      t.files.emplace_back(name, bytes);
+    }
+    if (c.large) {
+      for (size_t n : {size_t{30001}, size_t{30300}}) {
+        std::vector<uint8_t> bytes(n);
+        for (auto& b : bytes) b = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+        t.files.emplace_back("C:\\BIG" + std::to_string(n % 10) + ".TXT", bytes);
+      }
+    }
+    plant(t, rng, c.query);
+    write_tree(t);
+    const Traced fast = traced_search(t.tree, c.query, c.how_many, false);
+    const Traced plain_run = traced_search(t.tree, c.query, c.how_many, true);
+    EXPECT_GT(fast.at_pumps.size(), t.files.size()) << c.name << ": a look before every file at least";
+    EXPECT_EQ(fast.at_pumps, plain_run.at_pumps) << c.name;
+    EXPECT_EQ(fast.end.lines, plain_run.end.lines) << c.name;
+    EXPECT_EQ(fast.end.status, plain_run.end.status) << c.name;
+    EXPECT_EQ(fast.end.search_button, plain_run.end.search_button) << c.name;
+    EXPECT_EQ(fast.end.status, "Search Completed.   Click on item to highlight") << c.name;
   }
 }
 

@@ -98,6 +98,10 @@ TEST(TerminalKeys, Decoding) {
       {"ESC ESC is Esc, then Alt", chars("\x1b\x1bx"), {key(VK_ESCAPE), key('X', 0, false, false, true)}},
       {"library keys", {key_item(1001), key_item(1007), key_item(1013), key_item(1104), key_item(1020)},
        {key(VK_UP), key(VK_PRIOR), key(VK_TAB, 0, true), key(VK_F1 + 4), key(VK_LEFT, 0, true)}},
+      {"function keys with modifiers as the library numbers them",
+       {key_item(1100 + 12), key_item(1100 + 27), key_item(1100 + 51), key_item(1100 + 40)},
+       {key(VK_F1, 0, true), key(VK_F1 + 3, 0, false, true), key(VK_F1 + 3, 0, false, false, true),
+        key(VK_F1 + 4, 0, true, true)}},
       {"Alt before a library key", cat(chars("\x1b"), {key_item(1002)}), {key(VK_DOWN, 0, false, false, true)}},
       {"keys the library only names", {key_item(2000, "kUP5"), key_item(2001, "kDN3"), key_item(2002, "kNXT6")},
        {key(VK_UP, 0, false, true), key(VK_DOWN, 0, false, false, true), key(VK_NEXT, 0, true, true)}},
@@ -136,6 +140,31 @@ TEST(TerminalKeys, SequencesSplitAcrossReads) {
   EXPECT_TRUE(d.take().empty());
   d.idle();
   EXPECT_EQ(d.take(), std::vector<Stroke>{key(VK_ESCAPE)});
+}
+
+TEST(TerminalKeys, APasteBeyondTheCapKeepsItsFirstBytes) {
+  const size_t cap = terminal::kPasteCap;
+  const std::string e_acute = "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;
+  } cases[] = {
+      {"just under", std::string(cap - 1, 'a'), std::string(cap - 1, 'a')},
+      {"exactly", std::string(cap, 'a'), std::string(cap, 'a')},
+      {"a little over", std::string(cap + 3, 'a'), std::string(cap, 'a')},
+      {"twice", std::string(2 * cap, 'a'), std::string(cap, 'a')},
+      {"a character across the cut", std::string(cap - 1, 'a') + e_acute + "b", std::string(cap - 1, 'a')},
+  };
+  for (const Case& c : cases) {
+    terminal::InputDecoder d(codes(), true);
+    for (const InputItem& it : cat(chars("\x1b[200~" + c.content), chars("\x1b[201~z"))) d.feed(it);
+    const std::vector<Stroke> out = d.take();
+    ASSERT_EQ(out.size(), 2u) << c.name;
+    EXPECT_EQ(out[0].kind, Stroke::Paste) << c.name;
+    EXPECT_TRUE(out[0].text == c.want) << c.name << ": " << out[0].text.size() << " bytes";
+    EXPECT_EQ(out[1], key('Z', 'z')) << c.name;
+  }
 }
 
 TEST(TerminalKeys, HostEventsOfAStroke) {

@@ -101,7 +101,7 @@ struct Expect {
 };
 const Expect kControls[] = {
     {&SEARCHWND, "Search", "Search"},
-    {&CANCELWND, "[ Can", "[ Cancel ]"},
+    {&CANCELWND, "[Cancel]", "[ Cancel ]"},
     {&EDITWND, "\xE2\x94\x8C\xE2\x94\x80", "\xE2\x94\x8C\xE2\x94\x80"},  // its frame
     {&EDITTITLEWND, "Search For ...", "Search For ..."},
     {&ALLWND, "[x] Search Al", "[x] Search All Fixed Drives"},
@@ -304,6 +304,34 @@ TEST_F(TerminalProgram, ModalBoxesAreCentredOverTheWindow) {
                    },
                    [] { EXPECT_EQ(winsys::modal_top(), 0); },
                });
+}
+
+TEST_F(TerminalProgram, TinyAndHugeTerminals) {
+  // Below the layout's sizes controls get no width or height at all; nothing is drawn outside
+  // the grid and every mouse target stays a point of the window (or none).
+  struct Size {
+    int cols, rows;
+  } sizes[] = {{1, 1}, {3, 2}, {12, 4}, {20, 9}, {400, 120}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    run(z.cols, z.rows, {[&] {
+          terminal::Grid g = compose(z.cols, z.rows);
+          ASSERT_EQ(g.cols(), z.cols);
+          ASSERT_EQ(g.rows(), z.rows);
+          RECT client{};
+          GetClientRect(WINDOW, &client);
+          for (int r = 0; r < z.rows; ++r)
+            for (int c = 0; c < z.cols; ++c) {
+              const terminal::Target& t = g.target(c, r);
+              if (t.top == 0) continue;
+              EXPECT_TRUE(inside(client, t.pt)) << c << "," << r << " -> " << t.pt.x << "," << t.pt.y << " in " << client.right << "x" << client.bottom;
+            }
+          if (g.cursor_on) {
+            EXPECT_LT(g.cursor_c, z.cols);
+            EXPECT_LT(g.cursor_r, z.rows);
+          }
+        }});
+  }
 }
 
 TEST_F(TerminalProgram, AsciiPictureHasOnlyAscii) {

@@ -90,9 +90,9 @@ int current_drive();
 int dir_fd(const Listing& listing, bool* owned);
 // openat with O_NOATIME where the kernel allows it.
 int open_noatime(int dir, const char* name, int flags);
-// True when the descriptor is on a pseudo file system (proc, sysfs, debugfs ...), or when that
-// cannot be told.
-bool on_pseudo_fs(int fd);
+// True when the descriptor (whose device is `dev`) is on a pseudo file system (proc, sysfs,
+// debugfs ...), or when that cannot be told.
+bool on_pseudo_fs(int fd, dev_t dev);
 // Opens the regular file `e` of `listing` for reading: a regular entry never through a link, a
 // link only when its target is a regular file on a disk file system. Never blocks, never opens a
 // device or FIFO through a link, never keeps anything that is not a regular file on a disk file

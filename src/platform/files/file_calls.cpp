@@ -86,9 +86,19 @@ uint16_t resolve_file(const std::string& dos_path, FileRef* file) {
   return 0;
 }
 
-// True when the entry still names the file `ahead` was opened on (device and inode). A file whose
-// size or times changed since it was read ahead is read again from its descriptor.
-bool still_same(const FileRef& file, FileAhead& ahead) {
+// True when `ahead` is still what a plain open of the entry would meet. At a reopen the name is
+// looked up again (device and inode); a file whose size or times changed since it was read ahead
+// is then read again from its descriptor. For a file just read ahead its descriptor is enough:
+// a file deleted or replaced since has lost a link (its change time moved), so any change to it
+// sends the open the plain way.
+bool still_same(const FileRef& file, FileAhead& ahead, bool reopen) {
+  struct stat held;
+  if (::fstat(ahead.fd, &held) != 0 || held.st_nlink == 0) return false;
+  const bool changed = held.st_size != ahead.st.st_size || held.st_mtim.tv_sec != ahead.st.st_mtim.tv_sec ||
+                       held.st_mtim.tv_nsec != ahead.st.st_mtim.tv_nsec ||
+                       held.st_ctim.tv_sec != ahead.st.st_ctim.tv_sec ||
+                       held.st_ctim.tv_nsec != ahead.st.st_ctim.tv_nsec || held.st_nlink != ahead.st.st_nlink;
+  if (!reopen) return !changed;
   const Listing& l = *file.listing;
   const Entry& e = l.entries[file.index];
   bool owned;
@@ -98,12 +108,8 @@ bool still_same(const FileRef& file, FileAhead& ahead) {
   const std::string_view name = l.host_name(e);
   const int r = ::fstatat(dir, name.data(), &now, (e.flags & kEntryLink) ? 0 : AT_SYMLINK_NOFOLLOW);
   if (owned) ::close(dir);
-  if (r != 0 || now.st_dev != ahead.st.st_dev || now.st_ino != ahead.st.st_ino) return false;
-  struct stat held;
-  if (::fstat(ahead.fd, &held) != 0) return false;
-  if (held.st_size != ahead.st.st_size || held.st_mtim.tv_sec != ahead.st.st_mtim.tv_sec ||
-      held.st_mtim.tv_nsec != ahead.st.st_mtim.tv_nsec || held.st_ctim.tv_sec != ahead.st.st_ctim.tv_sec ||
-      held.st_ctim.tv_nsec != ahead.st.st_ctim.tv_nsec) {
+  if (r != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino) return false;
+  if (changed) {
     std::free(ahead.data);
     ahead.data = nullptr;
     ahead.length = 0;
@@ -131,10 +137,11 @@ HFILE open_host(const FileRef& file, uint16_t* error, const OFSTRUCT* record = n
     *error = kAccessDenied;
     return HFILE_ERROR;
   }
-  if (readahead::active()) {
+  if (readahead::files_active()) {
     std::unique_ptr<FileAhead> ahead = std::move(parked);
+    const bool reopen = ahead != nullptr;
     if (!ahead) ahead.reset(readahead::take_file(file.listing, file.index));
-    if (ahead && !still_same(file, *ahead)) ahead.reset();
+    if (ahead && !still_same(file, *ahead, reopen)) readahead::dispose(std::move(ahead));
     if (!ahead) {
       const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
       if (fd < 0) {
@@ -266,7 +273,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
     }
     slot->record = record;
     slot->file = host;
-    slot->parked.reset();
+    readahead::dispose(std::move(slot->parked));
     slot->last_use = ++f.clock;
   }
   return h;
@@ -383,7 +390,11 @@ HFILE _lclose(HFILE file) {
     Reopen* r = nullptr;
     for (auto& candidate : files().reopens)
       if (kept.record && candidate.record == kept.record && candidate.file.listing) r = &candidate;
-    if (r && readahead::active()) r->parked = std::move(kept.ahead);
+    if (r && readahead::files_active()) {
+      readahead::dispose(std::move(r->parked));
+      r->parked = std::move(kept.ahead);
+    }
+    readahead::dispose(std::move(kept.ahead));
     kept = Kept{};
   } else {
     ::close(*fd);

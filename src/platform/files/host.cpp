@@ -3,13 +3,16 @@
 // above the entry is followed, and what is opened is checked before anything is read.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -71,7 +74,9 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NO
 
 }  // namespace
 
-bool on_pseudo_fs(int fd) {
+bool on_pseudo_fs(int fd, dev_t dev) {
+  // Pseudo file systems have no device of their own (major 0); one on a block device is a disk's.
+  if (major(dev) != 0) return false;
   struct statfs sf;
   if (::fstatfs(fd, &sf) != 0) return true;
   return pseudo_type(static_cast<unsigned long>(sf.f_type));
@@ -97,10 +102,26 @@ Listing::~Listing() {
 bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
 
 void keep_dir_fd(const Listing& listing, int fd) {
+  // Half the descriptors this process may have at most; past that a folder is opened again from
+  // the drive's root when it is needed.
+  static const size_t cap = [] {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return size_t(4096);
+    return std::min<size_t>(4096, rl.rlim_cur / 2);
+  }();
   auto& s = search_state();
   std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.kept.size() >= cap) {
+    ::close(fd);
+    return;
+  }
+  try {
+    s.kept.insert(&listing);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    return;
+  }
   listing.fd = fd;
-  s.kept.insert(&listing);
 }
 
 void close_kept_dir_fds() {
@@ -176,7 +197,7 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
       if (errno == ENOENT) *error = 2;
     } else {
       struct stat st;
-      if (::fstat(path, &st) == 0 && S_ISREG(st.st_mode) && !on_pseudo_fs(path)) {
+      if (::fstat(path, &st) == 0 && S_ISREG(st.st_mode) && !on_pseudo_fs(path, st.st_dev)) {
         char self[40];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", path);
         fd = open_noatime(AT_FDCWD, self, kFileFlags);
@@ -187,7 +208,7 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
   if (owned) ::close(dir);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd, st.st_dev)) {
     ::close(fd);
     *error = 5;
     return -1;

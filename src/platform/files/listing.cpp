@@ -172,7 +172,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   }
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
-  listing->pseudo = on_pseudo_fs(fd);
+  listing->pseudo = on_pseudo_fs(fd, st.st_dev);
   bool complete = false;
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
@@ -671,7 +671,7 @@ void end_drive_search() {
 
 uint64_t listing_reads() { return detail::g_listing_reads.load(); }
 
-void set_read_ahead_threads(int threads) { detail::readahead::set_threads(threads); }
+void set_read_ahead(int threads, int files) { detail::readahead::set_threads(threads, files); }
 void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
 
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/names.h"
 
@@ -17,33 +18,6 @@ bool valid_83_char(unsigned char c) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
-// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF), or 0 when the byte there starts none.
-size_t utf8_length(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
 // One part of an alias: blanks and dots dropped, letters upper-cased, every other character that
 // no 8.3 name may hold (a whole UTF-8 sequence, or one stray byte) becomes "_".
 std::string clean_part(std::string_view part) {
@@ -56,7 +30,7 @@ std::string clean_part(std::string_view part) {
       out += upper(char(c));
       ++i;
     } else {
-      const size_t n = c >= 0x80 ? utf8_length(part, i) : 0;
+      const size_t n = c >= 0x80 ? base::utf8_sequence_length(part, i) : 0;
       out += '_';
       i += n ? n : 1;
     }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace dosfs::detail {
 
@@ -36,6 +37,11 @@ using Order = std::vector<uint32_t>;
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
 constexpr int kMaxThreads = 8;
+constexpr int kBatch = 3;  // files a worker takes at once beyond the first
+
+// A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
+// passed while it runs is Dropped, and its worker throws the result away.
+enum State { Pending, Running, Done, Failed, Dropped };
 
 struct Job {
   Order order;
@@ -43,108 +49,132 @@ struct Job {
   ListingPtr parent;   // the folder the entry is in
   uint32_t index = 0;  // the entry
   std::string host;    // a folder's host path
-  enum State { Pending, Running, Done } state = Pending;
-  bool dropped = false;  // passed by the walk while running: thrown away when done
-  ListingPtr listing;    // a folder's result
-  std::unique_ptr<FileAhead> file;  // a file's result
+  std::atomic<int> state{Pending};
+  ListingPtr listing;                // a folder's result
+  std::unique_ptr<FileAhead> file;   // a file's result
   size_t bytes = 0;
 };
+using JobPtr = std::shared_ptr<Job>;
 
 struct Engine {
   std::mutex mutex;
   std::condition_variable work;  // workers wait here
-  std::condition_variable done;  // the program waits here for a running job
-  std::map<Order, std::unique_ptr<Job>> jobs;
-  std::map<Order, Job*> pending;                            // not yet taken by a worker
-  std::map<std::string, Job*> folders;                     // by host path
-  std::map<std::pair<const Listing*, uint32_t>, Job*> files;  // by entry
+  std::condition_variable done;  // the program (and tests) wait here for a running job
+  std::map<Order, JobPtr> jobs;     // everything neither taken nor passed, in the walk's order
+  std::map<Order, JobPtr> pending;  // of those, what no worker has taken yet
+  std::unordered_map<std::string, JobPtr> folders;                  // by host path
+  std::map<std::pair<const Listing*, uint32_t>, JobPtr> files;      // by entry
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
-  int waiting = 0;  // program calls waiting for a running job
-  size_t held = 0;
-  int held_fds = 0;
+  std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
+  std::atomic<int> waiting{0};       // program calls waiting for a running job
+  std::atomic<size_t> held{0};       // bytes of Done jobs
+  std::atomic<int> held_fds{0};      // descriptors of Done jobs (a folder's or a file's)
+  int idle = 0;                      // workers waiting for work
+  // The budget was reached: the workers wait until the program has taken half of what is held,
+  // then refill it together (one wake-up for many files, not one for each).
+  bool full = false;
   int max_fds = 256;
   uint16_t mask = 0;
   bool (*eligible)(const char*) = nullptr;
+  // What the program has finished with, let go by the workers (closing and freeing off the
+  // program's thread).
+  std::vector<JobPtr> trash_jobs;
+  std::vector<std::unique_ptr<FileAhead>> trash_files;
 };
+std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 Engine& engine() {
   static Engine e;
   return e;
 }
 
 int g_threads_override = -1;
+int g_files_override = -1;
+
+// File contents are read ahead only when asked for (CORVANE_READAHEAD_FILES=1): measured here,
+// handing each file over costs the program's thread about what the plain open and read cost it.
+bool files_wanted() {
+  if (g_files_override >= 0) return g_files_override == 1;
+  const char* env = std::getenv("CORVANE_READAHEAD_FILES");
+  return env && std::strcmp(env, "1") == 0;
+}
+
+// The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
+// spins a little before it sleeps, so that letting it go seldom has to wake a sleeper.
+std::unique_lock<std::mutex> hold(std::mutex& m) {
+  for (int i = 0; i < 200; ++i) {
+    if (m.try_lock()) return std::unique_lock<std::mutex>(m, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return std::unique_lock<std::mutex>(m);
+}
 
 int wanted_threads() {
   if (g_threads_override >= 0) return std::min(g_threads_override, kMaxThreads);
-  // Off unless asked for: as it stands, handing each prepared file from a worker to the program's
-  // thread costs more than the plain read it saves (see README, "Benchmarks").
   const char* env = std::getenv("CORVANE_READAHEAD");
-  if (!env || std::strcmp(env, "0") == 0) return 0;
-  if (env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
+  if (env && std::strcmp(env, "0") == 0) return 0;
+  if (env && env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
+  // The program's own thread keeps a core to itself; with fewer than four the workers would only
+  // take time from it, so read-ahead stays off there.
   cpu_set_t set;
   int cores = 1;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = 1;
-  return cores < kMaxThreads ? cores : kMaxThreads;
+  if (cores < 4) return 0;
+  return std::min(cores - 1, kMaxThreads);
 }
 
-bool less(const Order& a, const Order& b) { return a < b; }
-
-// Lets go of a job's result and its entry in the tables; the lock is held.
-void forget(Engine& e, std::map<Order, std::unique_ptr<Job>>::iterator it) {
-  Job& j = *it->second;
-  if (j.state == Job::Done) {
-    e.held -= j.bytes;
-    --e.held_fds;  // a listing's folder or a file
-  }
-  e.pending.erase(j.order);
-  if (j.is_file) {
-    e.files.erase({j.parent.get(), j.index});
+// Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
+// one is marked Dropped. The job itself goes to `garbage`, let go after the lock.
+void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
+  e.jobs.erase(j->order);
+  e.pending.erase(j->order);
+  if (j->is_file) {
+    e.files.erase({j->parent.get(), j->index});
   } else {
-    e.folders.erase(j.host);
+    e.folders.erase(j->host);
   }
-  e.jobs.erase(it);
+  int expected = Running;
+  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) {
+    e.held -= j->bytes;
+    --e.held_fds;
+  }
+  garbage->push_back(j);
 }
 
 // Everything before `order` has been passed by the walk; the lock is held.
-void pass(Engine& e, const Order& order) {
-  for (auto it = e.jobs.begin(); it != e.jobs.end() && less(it->first, order);) {
-    auto next = std::next(it);
-    if (it->second->state == Job::Running) {
-      it->second->dropped = true;
-    } else {
-      forget(e, it);
-    }
-    it = next;
+void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
+  while (!e.jobs.empty() && e.jobs.begin()->first < order) {
+    const JobPtr j = e.jobs.begin()->second;
+    remove(e, j, garbage);
   }
 }
 
-void add_job(Engine& e, std::unique_ptr<Job> job) {
-  Job* j = job.get();
-  auto [it, inserted] = e.jobs.emplace(j->order, std::move(job));
-  if (!inserted) return;
-  e.pending.emplace(j->order, j);
-  if (j->is_file) {
-    e.files[{j->parent.get(), j->index}] = j;
-  } else {
-    e.folders[j->host] = j;
+// After the program took something: wakes the workers once half the budget is free again; the
+// lock is held.
+void maybe_refill(Engine& e) {
+  if (e.full && e.held_fds <= e.max_fds / 2 && e.held <= kMaxHeld / 2) {
+    e.full = false;
+    if (e.idle > 0) e.work.notify_all();
   }
 }
 
-// The subfolders the walk will enter and, for a text search, the files it will read; the lock is
-// held.
-void enqueue_children(Engine& e, const ListingPtr& listing) {
-  if (!listing || !listing->ok || e.threads.empty()) return;
-  const uint8_t refused = uint8_t(~e.mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
+// The jobs for the subfolders the walk will enter and, for a text search, the files it will read.
+std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*)) {
+  std::vector<JobPtr> out;
+  if (!listing || !listing->ok) return out;
+  const uint8_t refused = uint8_t(~mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
       const Entry& en = listing->entries[i];
       const bool folder = en.attr == FA_DIRECTORY && en.name[0] != '.';
-      const bool file = e.eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
-                        !(en.attr & FA_DIRECTORY) && e.eligible(en.name);
+      const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
+                        !(en.attr & FA_DIRECTORY) && eligible(en.name);
       if (!folder && !file) continue;
-      auto job = std::make_unique<Job>();
+      auto job = std::make_shared<Job>();
+      job->order.reserve(listing->order.size() + 2);
       job->order = listing->order;
       job->order.push_back(folder ? 1 : 0);
       job->order.push_back(i);
@@ -152,12 +182,40 @@ void enqueue_children(Engine& e, const ListingPtr& listing) {
       job->parent = listing;
       job->index = i;
       if (folder) job->host = join_host(listing->host_dir, listing->host_name(en));
-      add_job(e, std::move(job));
+      out.push_back(std::move(job));
     }
   } catch (const std::bad_alloc&) {
     // what could not be queued is read the plain way
   }
-  e.work.notify_all();
+  return out;
+}
+
+// What the program has finished with goes to the workers, and one of them is woken to let it go
+// once there is a fair amount; the lock is held.
+void hand_over_disposed(Engine& e) {
+  try {
+    for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
+  } catch (const std::bad_alloc&) {
+  }
+  g_disposed.clear();
+  if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() >= 32) e.work.notify_one();
+}
+
+// Adds jobs; the lock is held.
+void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
+  try {
+    for (JobPtr& j : kids) {
+      if (!e.jobs.emplace(j->order, j).second) continue;
+      e.pending.emplace(j->order, j);
+      if (j->is_file) {
+        e.files[{j->parent.get(), j->index}] = j;
+      } else {
+        e.folders[j->host] = j;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (e.idle > 0 && !e.full && !kids.empty()) e.work.notify_all();
 }
 
 std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
@@ -193,76 +251,158 @@ std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& e
   return f;
 }
 
-void worker() {
-  t_worker_thread = true;
-  auto& e = engine();
-  std::unique_lock<std::mutex> lock(e.mutex);
-  for (;;) {
-    Job* job = nullptr;
-    e.work.wait(lock, [&] {
-      if (e.stopping) return true;
-      if (e.held >= kMaxHeld || e.held_fds >= e.max_fds || e.pending.empty()) return false;
-      job = e.pending.begin()->second;
-      return true;
-    });
-    if (e.stopping) return;
-    job->state = Job::Running;
-    e.pending.erase(e.pending.begin());
-    const ListingPtr parent = job->parent;
-    const uint32_t index = job->index;
-    const bool is_file = job->is_file;
-    const std::string host = job->host;
-    Order order = job->order;
-    lock.unlock();
-    ListingPtr listing;
-    std::unique_ptr<FileAhead> file;
-    const Entry& en = parent->entries[index];
-    if (is_file) {
-      file = read_file_start(*parent, en);
-    } else {
-      try {
-        auto l = read_listing_from(parent, parent->host_name(en), host, &e.stopping);
-        if (l && l->ok) {
-          l->order = order;
-          listing = std::move(l);
-        }
-      } catch (const std::bad_alloc&) {
-      }
+// With the budget spent, something prepared for later than the earliest job waiting is given up
+// (it waits again), so that what the walk needs first is prepared first; the lock is held. Looks
+// at the few latest jobs only.
+bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
+                 std::vector<std::unique_ptr<FileAhead>>* trash_files) {
+  int looked = 0;
+  for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
+    if (!(earliest < it->first)) return false;
+    const JobPtr& j = it->second;
+    if (j->state.load() != Done) continue;
+    e.held -= j->bytes;
+    --e.held_fds;
+    try {
+      if (j->file) trash_files->push_back(std::move(j->file));
+    } catch (const std::bad_alloc&) {
     }
-    lock.lock();
-    const auto it = e.jobs.find(order);
-    if (it == e.jobs.end()) continue;  // (the search ended meanwhile)
-    Job& j = *it->second;
-    if (j.dropped || e.stopping || (is_file ? !file : !listing)) {
-      // Passed by the walk, or failed: the program's own call runs the plain way.
-      forget(e, it);
-    } else {
-      j.state = Job::Done;
-      if (is_file) {
-        j.bytes = file->length + sizeof(FileAhead);
-        j.file = std::move(file);
-      } else {
-        j.bytes = listing_bytes(*listing);
-        j.listing = listing;
-        enqueue_children(e, listing);
-      }
-      e.held += j.bytes;
-      ++e.held_fds;
+    j->file.reset();
+    j->listing.reset();
+    j->bytes = 0;
+    j->state = Pending;
+    try {
+      e.pending.emplace(j->order, j);
+    } catch (const std::bad_alloc&) {
+      remove(e, j, trash_jobs);
     }
-    if (e.waiting) e.done.notify_all();
+    return true;
+  }
+  return false;
+}
+
+void wake_waiters(Engine& e) {
+  if (e.waiting.load() > 0) {
+    auto lock = hold(e.mutex);
+    e.done.notify_all();
   }
 }
 
-// Waits while the job is running; the lock is held. Answers the job, or null when it is gone.
-Job* settled(Engine& e, std::unique_lock<std::mutex>& lock, Job* j, const Order& order) {
-  while (j && j->state == Job::Running) {
-    ++e.waiting;
-    e.done.wait(lock);
-    --e.waiting;
-    const auto it = e.jobs.find(order);
-    j = it == e.jobs.end() ? nullptr : it->second.get();
+// Reads a file job's start; no lock is held.
+void read_file_job(Engine& e, const JobPtr& job) {
+  const Entry& en = job->parent->entries[job->index];
+  std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+  if (!file) {
+    int expected = Running;
+    job->state.compare_exchange_strong(expected, Failed);
+  } else {
+    // Counted first, so that whoever removes the Done job gives back what was counted.
+    job->bytes = file->length + sizeof(FileAhead);
+    job->file = std::move(file);
+    e.held += job->bytes;
+    ++e.held_fds;
+    int expected = Running;
+    if (!job->state.compare_exchange_strong(expected, Done)) {
+      e.held -= job->bytes;  // passed meanwhile
+      --e.held_fds;
+      job->file.reset();
+    }
   }
-  return j;
+  wake_waiters(e);
+}
+
+void worker() {
+  t_worker_thread = true;
+  auto& e = engine();
+  for (;;) {
+    JobPtr job;
+    JobPtr batch[kBatch];
+    int batched = 0;
+    uint16_t mask;
+    bool (*eligible)(const char*);
+    std::vector<JobPtr> trash_jobs;
+    std::vector<std::unique_ptr<FileAhead>> trash_files;
+    {
+      auto lock = hold(e.mutex);
+      for (;;) {
+        if (e.stopping) return;
+        if (!e.trash_jobs.empty() || !e.trash_files.empty()) {
+          trash_jobs.swap(e.trash_jobs);
+          trash_files.swap(e.trash_files);
+          lock.unlock();
+          trash_jobs.clear();
+          trash_files.clear();
+          lock.lock();
+          continue;
+        }
+        if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
+        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
+        ++e.idle;
+        e.work.wait(lock);
+        --e.idle;
+      }
+      job = e.pending.begin()->second;
+      e.pending.erase(e.pending.begin());
+      job->state = Running;
+      mask = e.mask;
+      eligible = e.eligible;
+      // Files come a few at a time while many wait: fewer turns at the lock.
+      batched = 0;
+      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full &&
+             e.pending.begin()->second->is_file) {
+        batch[batched] = e.pending.begin()->second;
+        e.pending.erase(e.pending.begin());
+        batch[batched]->state = Running;
+        ++batched;
+      }
+    }
+    trash_jobs.clear();
+    trash_files.clear();
+    if (job->is_file) {
+      for (int k = -1; k < batched; ++k) {
+        JobPtr& f = k < 0 ? job : batch[k];
+        read_file_job(e, f);
+        if (k >= 0) f.reset();
+      }
+      continue;
+    }
+    const Entry& en = job->parent->entries[job->index];
+    ListingPtr listing;
+    try {
+      auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
+      if (l && l->ok) {
+        l->order = job->order;
+        listing = std::move(l);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+    std::vector<JobPtr> kids = children(listing, mask, eligible);
+    {
+      auto lock = hold(e.mutex);
+      int expected = Running;
+      if (!listing) {
+        job->state.compare_exchange_strong(expected, Failed);
+      } else if (job->state.load() == Running) {
+        // The lock is held, so nothing drops it now.
+        job->bytes = listing_bytes(*listing);
+        job->listing = listing;
+        e.held += job->bytes;
+        ++e.held_fds;
+        job->state = Done;
+        add_jobs(e, kids);
+      }
+      if (e.waiting.load() > 0) e.done.notify_all();
+    }
+  }
+}
+
+// Waits while the job runs; the lock is held and the job has been taken out of the tables.
+// Answers its final state.
+int settle(Engine& e, std::unique_lock<std::mutex>& lock, const JobPtr& j) {
+  ++e.waiting;
+  e.done.wait(lock, [&] { return j->state.load() != Running; });
+  --e.waiting;
+  return j->state.load();
 }
 
 }  // namespace
@@ -276,7 +416,7 @@ void begin() {
   if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
     e.max_fds = int(std::min<rlim_t>(256, rl.rlim_cur / 4));
   }
-  std::lock_guard<std::mutex> lock(e.mutex);
+  auto lock = hold(e.mutex);
   e.stopping = false;
   for (int i = 0; i < n; ++i) {
     try {
@@ -286,79 +426,139 @@ void begin() {
     }
   }
   e.active = !e.threads.empty();
+  e.with_files = e.active && files_wanted();
 }
 
 void end() {
   auto& e = engine();
   {
-    std::lock_guard<std::mutex> lock(e.mutex);
+    auto lock = hold(e.mutex);
     e.stopping = true;
     e.active = false;
+    e.with_files = false;
   }
   e.work.notify_all();
   e.done.notify_all();
   for (auto& t : e.threads) t.join();
-  std::lock_guard<std::mutex> lock(e.mutex);
+  auto lock = hold(e.mutex);
   e.threads.clear();
+  g_disposed.clear();
+  e.trash_jobs.clear();
+  e.trash_files.clear();
   e.jobs.clear();
   e.pending.clear();
   e.folders.clear();
   e.files.clear();
   e.held = 0;
   e.held_fds = 0;
+  e.full = false;
+  e.idle = 0;
   e.mask = 0;
   e.eligible = nullptr;
 }
 
 bool active() { return engine().active.load(std::memory_order_acquire); }
+bool files_active() { return engine().with_files.load(std::memory_order_acquire); }
+
 
 ListingPtr take_listing(const std::string& host_dir, const Order& order) {
   auto& e = engine();
-  std::unique_lock<std::mutex> lock(e.mutex);
-  if (!e.active) return nullptr;
-  pass(e, order);
-  const auto found = e.folders.find(host_dir);
-  if (found == e.folders.end()) return nullptr;
-  Job* j = settled(e, lock, found->second, found->second->order);
-  if (!j) return nullptr;
-  ListingPtr l = j->state == Job::Done ? j->listing : nullptr;
-  forget(e, e.jobs.find(j->order));  // a pending one is read by the program itself
-  e.work.notify_one();
+  std::vector<JobPtr>& garbage = e.trash_jobs;
+  ListingPtr l;
+  {
+    auto lock = hold(e.mutex);
+    if (!e.active) return nullptr;
+    hand_over_disposed(e);
+    pass(e, order, &garbage);
+    const auto found = e.folders.find(host_dir);
+    if (found != e.folders.end()) {
+      const JobPtr j = found->second;
+      const bool was_pending = e.pending.count(j->order) != 0;
+      // Out of the tables first: from here on the job is the program's (a pending one it reads
+      // itself, the plain way).
+      e.jobs.erase(j->order);
+      e.pending.erase(j->order);
+      e.folders.erase(found);
+      if (!was_pending && settle(e, lock, j) == Done) {
+        e.held -= j->bytes;
+        --e.held_fds;
+        l = j->listing;
+      }
+      garbage.push_back(j);
+    }
+    maybe_refill(e);
+  }
   return l;
 }
 
 void listing_available(const ListingPtr& listing) {
   auto& e = engine();
-  std::lock_guard<std::mutex> lock(e.mutex);
-  if (e.active) enqueue_children(e, listing);
+  if (!active()) return;
+  uint16_t mask;
+  bool (*eligible)(const char*);
+  {
+    auto lock = hold(e.mutex);
+    mask = e.mask;
+    eligible = e.eligible;
+  }
+  std::vector<JobPtr> kids = children(listing, mask, eligible);
+  auto lock = hold(e.mutex);
+  if (e.active) add_jobs(e, kids);
 }
 
 FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
   auto& e = engine();
-  std::unique_lock<std::mutex> lock(e.mutex);
-  if (!e.active) return nullptr;
-  const auto found = e.files.find({listing.get(), index});
-  if (found == e.files.end()) return nullptr;
-  Order order = found->second->order;
-  pass(e, order);
-  Job* j = settled(e, lock, found->second, order);
-  if (!j) return nullptr;
-  FileAhead* f = j->state == Job::Done ? j->file.release() : nullptr;
-  forget(e, e.jobs.find(order));
-  e.work.notify_one();
+  std::vector<JobPtr>& garbage = e.trash_jobs;
+  FileAhead* f = nullptr;
+  {
+    auto lock = hold(e.mutex);
+    if (!e.active) return nullptr;
+    hand_over_disposed(e);
+    const auto found = e.files.find({listing.get(), index});
+    if (found == e.files.end()) return nullptr;
+    const JobPtr j = found->second;
+    pass(e, j->order, &garbage);
+    const bool was_pending = e.pending.count(j->order) != 0;
+    e.jobs.erase(j->order);
+    e.pending.erase(j->order);
+    e.files.erase({listing.get(), index});
+    if (!was_pending && settle(e, lock, j) == Done) {
+      e.held -= j->bytes;
+      --e.held_fds;
+      f = j->file.release();
+    }
+    garbage.push_back(j);
+    maybe_refill(e);
+  }
   return f;
 }
 
-void set_threads(int threads) { g_threads_override = threads; }
+void dispose(std::unique_ptr<FileAhead> file) {
+  if (!file || !active()) return;
+  try {
+    g_disposed.push_back(std::move(file));
+  } catch (const std::bad_alloc&) {
+  }
+  if (g_disposed.size() >= 64) {
+    auto& e = engine();
+    auto lock = hold(e.mutex);
+    hand_over_disposed(e);
+  }
+}
+
+void set_threads(int threads, int files) {
+  g_threads_override = threads;
+  g_files_override = files;
+}
 
 void wait_idle() {
   auto& e = engine();
-  std::unique_lock<std::mutex> lock(e.mutex);
+  auto lock = hold(e.mutex);
   const auto idle = [&] {
     if (!e.active || e.stopping) return true;
-    if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) return true;
+    if (!e.full && !e.pending.empty()) return false;
     for (auto& [order, j] : e.jobs)
-      if (j->state != Job::Done) return false;
+      if (j->state.load() == Running) return false;
     return true;
   };
   while (!idle()) {
@@ -370,11 +570,11 @@ void wait_idle() {
 
 void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   auto& e = engine();
-  std::lock_guard<std::mutex> lock(e.mutex);
+  if (!e.with_files.load(std::memory_order_relaxed)) return;
+  auto lock = hold(e.mutex);
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;
   e.eligible = eligible;
-  e.work.notify_all();
 }
 
 }  // namespace readahead

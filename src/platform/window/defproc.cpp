@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "platform/window/wm.h"
 
 using wm::find;
@@ -30,7 +31,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!buffer || wParam == 0) return 0;
-      size_t n = wm::utf8_prefix(w->text, static_cast<size_t>(wParam) - 1);
+      size_t n = base::utf8_prefix(w->text, static_cast<size_t>(wParam) - 1);
       std::memcpy(buffer, w->text.data(), n);
       buffer[n] = 0;
       return static_cast<LRESULT>(n);

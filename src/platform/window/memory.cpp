@@ -7,6 +7,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/window/wm.h"
 
 namespace wm {
@@ -194,7 +195,7 @@ HANDLE GetClipboardData(UINT format) {
   if (!winsys::backend() || !winsys::backend()->host_clipboard(&text)) return 0;
   size_t n = text.find('\0');
   if (n != std::string::npos) text.resize(n);
-  if (text.size() + 1 > 65536) text.resize(wm::utf8_prefix(text, 65535));
+  if (text.size() + 1 > 65536) text.resize(base::utf8_prefix(text, 65535));
   wm::drop_clipboard_block(&m.paste_block);
   HGLOBAL h = wm::allocate(static_cast<DWORD>(text.size() + 1), true);
   if (!h) return 0;

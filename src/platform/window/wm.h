@@ -111,8 +111,4 @@ void reset_menus();
 void register_menu_class();
 void register_dialog_classes();
 
-// UTF-8 helper: the longest prefix of s of at most `limit` bytes that does not end inside a
-// valid multi-byte character.
-size_t utf8_prefix(const std::string& s, size_t limit);
-
 }  // namespace wm

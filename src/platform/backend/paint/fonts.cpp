@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/backend/paint/surface.h"
 
 namespace paint {
@@ -176,28 +177,8 @@ bool builtin_only = false;  // set_builtin_font(true): as if no font had been fo
 
 TTF_Font* face_of(winsys::Font font) { return builtin_only ? nullptr : fonts().face[index_of(font)]; }
 
-// Number of bytes of the valid UTF-8 sequence at s[i], 0 when it is not one (RFC 3629).
-size_t valid_sequence(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c == 0xE0) n = 3, lo = 0xA0;
-  else if (c == 0xED) n = 3, hi = 0x9F;
-  else if (c >= 0xE1 && c <= 0xEF) n = 3;
-  else if (c == 0xF0) n = 4, lo = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3) n = 4;
-  else if (c == 0xF4) n = 4, hi = 0x8F;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
+// Number of bytes of the valid UTF-8 sequence at s[i], 0 when it is not one.
+size_t valid_sequence(std::string_view s, size_t i) { return base::utf8_sequence_length(s, i); }
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr char kMiddleDot[] = "\xC2\xB7";        // U+00B7

@@ -203,10 +203,11 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
     else if (c == k.snext) vk = VK_NEXT, shift = true;
     else if (c == k.sdc) vk = VK_DELETE, shift = true;
     else if (c == k.sic) vk = VK_INSERT, shift = true;
-    else if (k.f1 >= 0 && c >= k.f1 && c < k.f1 + 12) vk = VK_F1 + (c - k.f1);
-    else if (k.f1 >= 0 && c >= k.f1 + 12 && c < k.f1 + 24) vk = VK_F1 + (c - k.f1 - 12), shift = true;  // F13..F24
-    else if (k.f1 >= 0 && c >= k.f1 + 24 && c < k.f1 + 36) {
-      key(VK_F1 + (c - k.f1 - 24), 0, false, true, alt);  // F25..F36: Ctrl+F1..F12
+    else if (k.f1 >= 0 && c >= k.f1 && c < k.f1 + 72) {
+      // F13 and up are F1..F12 with modifiers, twelve at a time: Shift, Ctrl, Ctrl+Shift, Alt,
+      // Alt+Shift.
+      const int n = c - k.f1, group = n / 12;
+      key(VK_F1 + n % 12, 0, group == 1 || group == 3 || group == 5, group == 2 || group == 3, alt || group >= 4);
       return;
     } else if (!item.name.empty() && named_key(item.name)) {
       if (alt && !out_.empty()) out_.back().alt = true;
@@ -272,6 +273,7 @@ void InputDecoder::csi_done(char final_byte) {
   if (final_byte == '~' && seq == "200") {
     state_ = State::Paste;
     paste_.clear();
+    paste_tail_.clear();
     return;
   }
   if (!seq.empty() && (seq[0] < '0' || seq[0] > '9') && seq[0] != ';') return;  // private: not a key
@@ -351,22 +353,35 @@ void InputDecoder::feed(const InputItem& item) {
       seq_ += static_cast<char>(item.ch);
       return;
     case State::Paste: {
+      std::string bytes;
       if (item.is_key) {
-        if (item.code == codes_.enter) paste_ += '\r';
-        return;
+        if (item.code == codes_.enter) bytes = "\r";
+      } else {
+        bytes = utf8_of(item.ch);
       }
-      paste_ += utf8_of(item.ch);
       static const std::string kEnd = "\x1b[201~";
-      if (paste_.size() >= kEnd.size() && paste_.compare(paste_.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
-        paste_.resize(paste_.size() - kEnd.size());
+      for (char b : bytes) {
+        paste_tail_ += b;
+        if (paste_tail_.size() > kEnd.size()) paste_tail_.erase(0, 1);
+      }
+      // A paste past the cap keeps its first bytes; the end marker is still looked for.
+      if (paste_.size() < kPasteCap + kEnd.size()) paste_ += bytes;
+      if (paste_tail_ == kEnd) {
+        if (paste_.size() >= kEnd.size() && paste_.compare(paste_.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
+          paste_.resize(paste_.size() - kEnd.size());
+        }
+        if (paste_.size() > kPasteCap) {
+          size_t keep = kPasteCap;
+          while (keep > 0 && (static_cast<unsigned char>(paste_[keep]) & 0xC0) == 0x80) --keep;  // whole characters
+          paste_.resize(keep);
+        }
         Stroke s;
         s.kind = Stroke::Paste;
-        s.text = paste_;
+        s.text = std::move(paste_);
         paste_.clear();
+        paste_tail_.clear();
         out_.push_back(s);
         state_ = State::Ground;
-      } else if (paste_.size() > (1u << 20)) {
-        paste_.erase(0, paste_.size() - kEnd.size());  // a paste that never ends keeps no more than this
       }
       return;
     }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "base/utf8.h"
+
 namespace terminal {
 namespace {
 
@@ -26,33 +28,11 @@ bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r &&
 // Decodes one character at s[i]: its code point and length; length 0 for bytes that start no
 // valid sequence.
 size_t decode(std::string_view s, size_t i, uint32_t* cp) {
-  const unsigned char b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  size_t n;
-  uint32_t v;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, v = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, v = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, v = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - i < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char b = static_cast<unsigned char>(s[i + k]);
-    if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b & 0x3F);
-  }
+  const size_t n = base::utf8_sequence_length(s, i);
+  if (n == 0) return 0;
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t v = static_cast<unsigned char>(s[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   *cp = v;
   return n;
 }
@@ -238,17 +218,16 @@ int centred_row(const Placed& p) {
 
 uint8_t base_attr(const Placed& p) { return p.info.enabled ? 0 : kDim; }
 
-// Sets every owned cell's mouse target to the point of the control's pixel rectangle that
-// corresponds to the cell, in proportion (top-level client coordinates).
-void proportional_targets(Pen& pen, const Placed& p, HWND top) {
+// Sets every owned cell's mouse target to the middle of the pixels that the cell and the control
+// share (top-level client coordinates): a click lands on the control, where the cell lies.
+void cell_targets(Pen& pen, const Placed& p, HWND top) {
   const CellRect& cr = p.cells;
-  const int wc = std::max(1, cr.c1 - cr.c0), hc = std::max(1, cr.r1 - cr.r0);
-  const int w = p.px.right - p.px.left, h = p.px.bottom - p.px.top;
   for (int r = cr.r0; r < cr.r1; ++r) {
+    const int y0 = std::max(p.px.top, r * kCellHeight), y1 = std::min(p.px.bottom, (r + 1) * kCellHeight);
     for (int c = cr.c0; c < cr.c1; ++c) {
-      const int x = p.px.left + static_cast<int>((static_cast<long long>(c - cr.c0) * 2 + 1) * w / (2 * wc));
-      const int y = p.px.top + static_cast<int>((static_cast<long long>(r - cr.r0) * 2 + 1) * h / (2 * hc));
-      pen.target(c, r, Target{top, POINT{x, y}});
+      const int x0 = std::max(p.px.left, c * kCellWidth), x1 = std::min(p.px.right, (c + 1) * kCellWidth);
+      if (x1 <= x0 || y1 <= y0) continue;
+      pen.target(c, r, Target{top, POINT{(x0 + x1 - 1) / 2, (y0 + y1 - 1) / 2}});
     }
   }
 }
@@ -272,6 +251,8 @@ class CellCanvas final : public winsys::Canvas {
     frames_.push_back(Frame{0, 0, RECT{0, 0, cols * kCellWidth, rows * kCellHeight}});
   }
   ~CellCanvas() override { flush_ink(); }
+  // What the window draws from here on at this depth is its face; deeper areas are pictures.
+  void begin() { base_ = frames_.size(); }
 
   void push(const RECT& r) override {
     Frame f = frames_.back();
@@ -287,6 +268,15 @@ class CellCanvas final : public winsys::Canvas {
   }
   void fill_rect(const RECT& r, winsys::Color c) override {
     const RECT a = clipped(r);
+    if (nested() && !same(c, colors::kHighlight)) {
+      // Inside a nested area (an icon) a fill is drawing, not background.
+      const int lum = (c.r * 3 + c.g * 6 + c.b) / 10;
+      if (lum <= 200) {
+        for (int y = a.top; y < a.bottom; ++y)
+          for (int x = a.left; x < a.right; ++x) ink_[std::make_pair(floor_div(y, kCellHeight), floor_div(x, kCellWidth))] += 1;
+      }
+      return;
+    }
     const uint8_t attr = same(c, colors::kHighlight) ? kReverse : 0;
     for (int row = 0; row < rows_; ++row) {
       const int cy = row * kCellHeight + kCellHeight / 2;
@@ -304,7 +294,7 @@ class CellCanvas final : public winsys::Canvas {
     line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
   }
   void line(int x0, int y0, int x1, int y1, winsys::Color c) override {
-    if (frames_.size() < 3) return;  // bevels and frames of the window itself
+    if (!nested()) return;  // bevels and frames of the window itself
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= n; ++i) {
       pixel(n ? x0 + (x1 - x0) * i / n : x0, n ? y0 + (y1 - y0) * i / n : y0, c);
@@ -312,7 +302,7 @@ class CellCanvas final : public winsys::Canvas {
   }
   void dotted_rect(const RECT&, winsys::Color) override {}
   void pixel(int x, int y, winsys::Color c) override {
-    if (frames_.size() < 3) return;
+    if (!nested()) return;
     const Frame& f = frames_.back();
     const int px = x + f.ox, py = y + f.oy;
     if (px < f.clip.left || px >= f.clip.right || py < f.clip.top || py >= f.clip.bottom) return;
@@ -369,9 +359,12 @@ class CellCanvas final : public winsys::Canvas {
     }
   }
 
+  bool nested() const { return frames_.size() > base_; }
+
   Pen& pen_;
   int cols_, rows_;
   std::vector<Frame> frames_;
+  size_t base_ = 1;
   std::map<std::pair<int, int>, int> ink_;
 };
 
@@ -408,17 +401,19 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
       const int r = std::clamp(row, o.r0 + 1, o.r1 - 2);
       pen.text(c, r, p.info.text, label, o.c1 - 1 - c, true);
     } else {
-      // One line: [ Text ], the default button [> Text <].
-      const std::string open = dflt ? "[>" : "[ ", close = dflt ? "<]" : " ]";
-      const int whole = tw + 4;
+      // One line: [ Text ], the default button [> Text <]; where that does not fit, [Text].
+      const bool tight = tw + 4 > room;
+      const std::string open = tight ? "[" : dflt ? "[>" : "[ ", close = tight ? "]" : dflt ? "<]" : " ]";
+      const int side = static_cast<int>(open.size());
+      const int whole = tw + 2 * side;
       int c = o.c0 + std::max(0, (room - whole) / 2);
       pen.text(c, row, open, base | (dflt ? kBold : 0), o.c1 - c);
-      const int text_room = std::max(0, std::min(tw, o.c1 - c - 4));
-      pen.text(c + 2, row, p.info.text, label, text_room, true);
-      pen.text(c + 2 + text_room, row, close, base | (dflt ? kBold : 0), o.c1 - (c + 2 + text_room));
+      const int text_room = std::max(0, std::min(tw, o.c1 - c - 2 * side));
+      const int used = pen.text(c + side, row, p.info.text, label, text_room, true);
+      pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), o.c1 - (c + side + used));
     }
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
@@ -503,7 +498,7 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.grid.cursor_c = c0 + caret - scroll + pen.ox;
     pen.grid.cursor_r = row + pen.oy;
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The vertical scroll bar in a column: arrows at the ends, the thumb in proportion.
@@ -550,7 +545,7 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     scroll_column(pen, col, r0, r1, first, rows, count, base, utf8);
   }
   const int width = c1 - c0;
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
   for (int k = 0; k < rows; ++k) {
     const int i = first + k;
     if (i >= count) break;
@@ -621,7 +616,7 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.text(c0, row, text, base | (focused ? kReverse : 0), room);
   }
   if (c1 - 1 >= c0) pen.put(c1 - 1, row, g.drop, base);
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The dropped list of a combo box, over everything of its top level.
@@ -673,6 +668,7 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
 struct TopPlace {
   int ox = 0, oy = 0;    // grid cell of the client origin
   int cols = 0, rows = 0;
+  int width = 0, height = 0;  // the client area in pixels
 };
 
 bool is_dialog(const winsys::WindowInfo& info) {
@@ -725,9 +721,10 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
       if (hooks.paint) {
         CellCanvas canvas(pen, tp.cols, tp.rows);
         canvas.push(p.px);
+        canvas.begin();
         hooks.paint(p.hwnd, canvas);
       }
-      proportional_targets(pen, p, top);
+      cell_targets(pen, p, top);
     }
   }
   // Dropped lists over everything else of the top level.
@@ -742,7 +739,9 @@ void client_targets(Grid& grid, HWND top, const TopPlace& tp) {
   for (int r = 0; r < tp.rows; ++r)
     for (int c = 0; c < tp.cols; ++c)
       if (grid.inside(c + tp.ox, r + tp.oy))
-        grid.set_target(c + tp.ox, r + tp.oy, Target{top, POINT{c * kCellWidth + kCellWidth / 2, r * kCellHeight + kCellHeight / 2}});
+        grid.set_target(c + tp.ox, r + tp.oy,
+                        Target{top, POINT{(c * kCellWidth + std::min(tp.width, (c + 1) * kCellWidth) - 1) / 2,
+                                          (r * kCellHeight + std::min(tp.height, (r + 1) * kCellHeight) - 1) / 2}});
 }
 
 void paint_face(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
@@ -867,7 +866,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       continue;
     }
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-      out.push_back(ShownChar{cp == '\t' ? " " : "?", 1});
+      out.push_back(ShownChar{cp == '\t' ? " " : utf8_out ? "\xC2\xB7" : "?", 1});
     } else if (cp < 0x80) {
       out.push_back(ShownChar{std::string(1, static_cast<char>(cp)), 1});
     } else if (!utf8_out) {
@@ -905,6 +904,8 @@ void compose(Grid& grid, bool utf8) {
     if (!winsys::window_info(top, &info) || !info.visible) continue;
     const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
     TopPlace tp;
+    tp.width = w;
+    tp.height = h;
     tp.cols = std::max(0, ceil_div(w, kCellWidth));
     tp.rows = std::max(0, ceil_div(h, kCellHeight));
     if (is_dialog(info)) {

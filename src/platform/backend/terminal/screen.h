@@ -94,7 +94,7 @@ class CellMeasure final : public winsys::TextMeasure {
 };
 
 // The characters of a UTF-8 text, each as shown: invalid bytes as the replacement glyph, control
-// characters as "?" and, for ASCII output, every character past ASCII as "?". Wide characters are
+// characters as a middle dot ("?" in ASCII) and, for ASCII output, every character past ASCII as "?". Wide characters are
 // flagged so they take two columns.
 struct ShownChar {
   std::string glyph;

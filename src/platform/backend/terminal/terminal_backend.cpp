@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ struct Saved {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resumed = 0;
   int wake[2] = {-1, -1};  // a byte here ends a wait (after SIGCONT)
+  int saved_stderr = -1;   // standard error as it was, while the screen is ours
 };
 Saved g_saved;
 
@@ -69,12 +71,17 @@ void give_back_now() {
   g_saved.active = 0;
   write_all(g_saved.fd, g_saved.leave, g_saved.leave_len);
   tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+  if (g_saved.saved_stderr >= 0) dup2(g_saved.saved_stderr, STDERR_FILENO);
 }
 
 void on_fatal_signal(int sig) {
   const int saved_errno = errno;
   give_back_now();
   signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
   errno = saved_errno;
 }
@@ -84,6 +91,11 @@ void on_stop(int) {
   const bool was = g_saved.active;
   give_back_now();
   signal(SIGTSTP, SIG_DFL);
+  // The stop is blocked while its handler runs: let it through now, so the process stops here.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(SIGTSTP);
   // Here again after SIGCONT.
   struct sigaction sa {};
@@ -174,6 +186,15 @@ bool TerminalBackend::open(std::string* error) {
     return false;
   }
   set_term(g_screen);
+  if (!cap("cup")) {
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a window.
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+    if (error) *error = std::string("the terminal \"") + (std::getenv("TERM") ? std::getenv("TERM") : "") + "\" cannot place the cursor";
+    return false;
+  }
   cbreak();
   noecho();
   nonl();
@@ -199,6 +220,26 @@ bool TerminalBackend::open(std::string* error) {
   append(g_saved.enter, sizeof g_saved.enter, &g_saved.enter_len, kModesOn);
   if (pipe(g_saved.wake) == 0) {
     for (int fd : g_saved.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  // What the program writes on standard error while the screen is ours would land in the middle
+  // of the picture: it is kept and written out once the terminal is given back.
+  if (isatty(STDERR_FILENO)) {
+    int err[2];
+    if (pipe(err) == 0) {
+      for (int fd : err) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
+      std::fflush(stderr);
+      g_saved.saved_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+      if (g_saved.saved_stderr >= 0 && dup2(err[1], STDERR_FILENO) >= 0) {
+        err_pipe_ = err[0];
+      } else if (g_saved.saved_stderr >= 0) {
+        ::close(g_saved.saved_stderr);
+        g_saved.saved_stderr = -1;
+        ::close(err[0]);
+      } else {
+        ::close(err[0]);
+      }
+      ::close(err[1]);
+    }
   }
   refresh();
   write_all(g_saved.fd, kModesOn, sizeof kModesOn - 1);
@@ -246,6 +287,27 @@ void TerminalBackend::close() {
   for (int& fd : g_saved.wake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+  }
+  if (g_saved.saved_stderr >= 0) {
+    std::fflush(stderr);
+    drain_stderr();
+    dup2(g_saved.saved_stderr, STDERR_FILENO);
+    ::close(g_saved.saved_stderr);
+    g_saved.saved_stderr = -1;
+    write_all(STDERR_FILENO, kept_stderr_.data(), kept_stderr_.size());
+    kept_stderr_.clear();
+  }
+  if (err_pipe_ >= 0) ::close(err_pipe_);
+  err_pipe_ = -1;
+}
+
+void TerminalBackend::drain_stderr() {
+  if (err_pipe_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(err_pipe_, buf, sizeof buf);
+    if (n <= 0) break;
+    if (kept_stderr_.size() < kKeptStderr) kept_stderr_.append(buf, std::min<size_t>(static_cast<size_t>(n), kKeptStderr - kept_stderr_.size()));
   }
 }
 
@@ -308,6 +370,7 @@ void TerminalBackend::present() {
     g_saved.resumed = 0;
     full_ = true;
     clearok(curscr, TRUE);
+    curs_set(0);  // the return hid the cursor behind ncurses' back: let it know, so it shows again
   }
   const bool all = full_ || shown_.cols() != cols_ || shown_.rows() != rows_;
   for (int r = 0; r < rows_; ++r) {
@@ -427,6 +490,7 @@ void TerminalBackend::deliver(const Stroke& s) {
 
 void TerminalBackend::read_input() {
   if (!open_) return;
+  drain_stderr();
   for (;;) {
     wint_t ch = 0;
     const int r = wget_wch(stdscr, &ch);
@@ -442,19 +506,40 @@ void TerminalBackend::read_input() {
       item.ch = static_cast<uint32_t>(ch);
     }
     decoder_.feed(item);
-    for (const Stroke& s : decoder_.take()) deliver(s);
+    for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
   }
   decoder_.idle();
-  for (const Stroke& s : decoder_.take()) deliver(s);
+  for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
+}
+
+bool TerminalBackend::queue_empty() {
+  in_peek_ = true;
+  MSG m;
+  const bool busy = PeekMessage(&m, 0, 0, 0, PM_NOREMOVE) != FALSE;
+  in_peek_ = false;
+  return !busy;
+}
+
+bool TerminalBackend::deliver_next() {
+  // One stroke at a time, once the queue is empty, as from a keyboard: the window system routes a
+  // key to the focus of the moment it is posted, so the keys after Alt+L must wait until Alt+L
+  // has moved the focus. (A terminal hands over typed-ahead keys, and a slow link whole bursts.)
+  if (pending_.empty()) return false;
+  const Stroke s = std::move(pending_.front());
+  pending_.pop_front();
+  deliver(s);
+  return true;
 }
 
 void TerminalBackend::poll(bool ask_host) {
-  if (!open_) return;
+  if (!open_ || in_peek_) return;
   const uint64_t now = coarse_ns();
-  if (!ask_host && now - last_ask_ns_ < 4'000'000u) return;
-  last_ask_ns_ = now;
-  expose_pending();
-  read_input();
+  if (ask_host || now - last_ask_ns_ >= 4'000'000u) {
+    last_ask_ns_ = now;
+    expose_pending();
+    read_input();
+  }
+  if (!pending_.empty() && queue_empty()) deliver_next();
   present_due();
 }
 
@@ -471,6 +556,7 @@ void TerminalBackend::wait() {
   }
   // Input that ncurses has already read stays in its buffer, where poll() cannot see it.
   read_input();
+  if (deliver_next()) return;
   present();
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_saved.wake[0], POLLIN, 0}};
   const int n = ::poll(fds, g_saved.wake[0] >= 0 ? 2 : 1, -1);
@@ -486,6 +572,7 @@ void TerminalBackend::wait() {
     raise(SIGHUP);
   }
   read_input();
+  deliver_next();
   if (g_saved.resumed) present();
   last_ask_ns_ = coarse_ns();
 }

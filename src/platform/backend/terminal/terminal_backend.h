@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -47,6 +48,9 @@ class TerminalBackend final : public winsys::Backend {
  private:
   void read_input();
   void deliver(const Stroke& s);
+  bool deliver_next();
+  bool queue_empty();
+  void drain_stderr();
   void present();
   void present_due();
   void expose_pending();
@@ -58,6 +62,8 @@ class TerminalBackend final : public winsys::Backend {
   bool utf8_ = true;
   int cols_ = 80, rows_ = 30;
   InputDecoder decoder_;
+  std::deque<Stroke> pending_;  // decoded, not yet given to the window system
+  bool in_peek_ = false;        // looking at the queue from poll()
   ClickCounter clicks_;
   Grid shown_;        // what the terminal shows
   bool dirty_ = true;
@@ -68,6 +74,9 @@ class TerminalBackend final : public winsys::Backend {
   std::set<HWND> exposed_;
   std::string clipboard_;
   bool has_clipboard_ = false;
+  int err_pipe_ = -1;          // standard error's new end, while the screen is ours
+  std::string kept_stderr_;    // what came there, written out after the terminal is given back
+  static constexpr size_t kKeptStderr = 64 * 1024;
   int pressed_button_ = 0;  // the button held since a press, for the moves in between
   Target press_target_;
 };

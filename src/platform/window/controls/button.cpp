@@ -33,14 +33,13 @@ bool is_radio(Kind k) { return k == Kind::Radio || k == Kind::AutoRadio; }
 constexpr int kBox = 13;  // check box and radio glyph size
 constexpr int kGlyphGap = 5;
 
-struct ButtonState {
+struct ButtonState : ControlBase {
   Kind kind = Kind::Push;
   int check = 0;
   bool mouse_down = false;   // pressed by the mouse, captured
   bool space_down = false;   // pressed by the Space key
   bool pushed = false;       // drawn pushed in
   bool highlighted = false;  // BM_SETSTATE
-  bool focused = false;
   void init(HWND hwnd) { kind = kind_of_style(GetWindowStyle(hwnd)); }
 };
 
@@ -99,13 +98,18 @@ void click(HWND hwnd, ButtonState* st) {
   if (IsWindow(hwnd)) notify(hwnd, BN_CLICKED);
 }
 
+// A button sends no focus notifications; losing the focus or being disabled ends a press.
+const FocusRules<ButtonState> kFocusRules{0, 0, [](HWND hwnd, ButtonState* st) {
+                                            cancel_press(hwnd, st);
+                                            return true;
+                                          }};
+
 LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
-    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  LRESULT result = 0;
+  if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ButtonState* st = state_of<ButtonState>(hwnd);
   if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
       switch (st->kind) {
@@ -118,8 +122,7 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       cancel_press(hwnd, st);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      st = state_of<ButtonState>(hwnd);
+      st = focus_for_click<ButtonState>(hwnd);
       if (!st || !IsWindowEnabled(hwnd)) return 0;
       st->mouse_down = true;
       SetCapture(hwnd);
@@ -164,19 +167,6 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CHAR:
-      return 0;
-    case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      cancel_press(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ENABLE:
-      if (!wParam) cancel_press(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);

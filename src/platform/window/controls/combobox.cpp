@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/controls/controls.h"
+#include "platform/window/controls/list_model.h"
 
 namespace controls {
 namespace {
@@ -20,13 +21,12 @@ constexpr int kButtonWidth = 17;
 constexpr int kTextIndent = 4;
 constexpr int kCapacity = 32767;
 
-struct ComboState {
-  std::vector<std::string> items;
+struct ComboState : ControlBase {
+  ListModel items;  // the dropped list's lines (their selection bytes stay unused: one line is selected)
   int sel = -1;
   bool dropped = false;
   int hot = -1;       // the highlighted line of the dropped list
   int list_top = 0;   // first line shown in the dropped list
-  bool focused = false;
   bool tracking = false;  // the button is down over the dropped control
   bool button_down = false;  // drawn pressed: the press that dropped the list
   int field_height = 24;
@@ -39,7 +39,7 @@ struct ComboState {
     field_height = std::max(1, lh + 8);
     item_height = std::max(1, lh + 1);
   }
-  int count() const { return static_cast<int>(items.size()); }
+  int count() const { return items.count(); }
   bool valid(int i) const { return i >= 0 && i < count(); }
 };
 
@@ -301,28 +301,22 @@ bool key_down(HWND hwnd, ComboState* st, WPARAM vk) {
 void type_select(HWND hwnd, ComboState* st, WPARAM wParam) {
   std::string ch = char_bytes(wParam);
   if (ch.empty() || static_cast<unsigned char>(ch[0]) < 0x20 || ch[0] == 0x7F) return;
-  int n = st->count();
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (int k = 1; k <= n; ++k) {
-    int i = ((st->sel < 0 ? -1 : st->sel) + k) % n;
-    const std::string& s = st->items[i];
-    if (s.size() < ch.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < ch.size() && same; ++j) same = lower(s[j]) == lower(ch[j]);
-    if (same) {
-      user_select(hwnd, st, i, false);
-      return;
-    }
-  }
+  int i = st->items.next_starting_with(ch, st->sel < 0 ? -1 : st->sel, 1);
+  if (i >= 0) user_select(hwnd, st, i, false);
 }
 
+// Losing the focus or being disabled closes the dropped list (the user's close: CBN_CLOSEUP).
+const FocusRules<ComboState> kFocusRules{CBN_SETFOCUS, CBN_KILLFOCUS, [](HWND hwnd, ComboState* st) {
+                                           close_up(hwnd, st, true);
+                                           return IsWindow(hwnd) != FALSE;
+                                         }};
+
 LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
-    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  LRESULT result = 0;
+  if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ComboState* st = state_of<ComboState>(hwnd);
   if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -331,7 +325,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING: {
       if (st->count() >= kCapacity) return CB_ERRSPACE;
       const char* s = reinterpret_cast<const char*>(lParam);
-      st->items.emplace_back(s ? s : "");
+      st->items.add_line(st->count(), s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return st->count() - 1;
     }
@@ -354,18 +348,18 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = static_cast<int16_t>(static_cast<WORD>(wParam));
       char* out = reinterpret_cast<char*>(lParam);
       if (!st->valid(i) || !out) return CB_ERR;
-      const std::string& s = st->items[i];
+      std::string_view s = st->items.line(i);
       std::memcpy(out, s.data(), s.size());
       out[s.size()] = 0;
       return static_cast<LRESULT>(s.size());
     }
     case CB_GETLBTEXTLEN: {
       int i = static_cast<int16_t>(static_cast<WORD>(wParam));
-      return st->valid(i) ? static_cast<LRESULT>(st->items[i].size()) : CB_ERR;
+      return st->valid(i) ? static_cast<LRESULT>(st->items.line_size(i)) : CB_ERR;
     }
     case CB_RESETCONTENT:
       close_up(hwnd, st, false);
-      st->items.clear();
+      st->items.clear_lines();
       st->sel = st->hot = -1;
       st->list_top = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -392,10 +386,10 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<int16_t>(static_cast<WORD>(wParam)) == -1 ? layout_of(hwnd, *st).field.bottom
                                                                     : st->item_height;
     case WM_GETTEXT:
-      return copy_text_out(st->valid(st->sel) ? std::string_view(st->items[st->sel]) : std::string_view(), wParam,
+      return copy_text_out(st->valid(st->sel) ? st->items.line(st->sel) : std::string_view(), wParam,
                            lParam);
     case WM_GETTEXTLENGTH:
-      return st->valid(st->sel) ? static_cast<LRESULT>(st->items[st->sel].size()) : 0;
+      return st->valid(st->sel) ? static_cast<LRESULT>(st->items.line_size(st->sel)) : 0;
 
     // ---- the user
     case WM_LBUTTONDOWN:
@@ -404,8 +398,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // the focus first: a click on the field of a closed box drops it afterwards
         Layout l = layout_of(hwnd, *st);
         if (!st->dropped && !in_rect(l.field, point_of(lParam))) return 0;
-        SetFocus(hwnd);
-        st = state_of<ComboState>(hwnd);
+        st = focus_for_click<ComboState>(hwnd);
         if (!st || GetFocus() != hwnd) return 0;
       }
       mouse_down(hwnd, st, point_of(lParam));
@@ -453,24 +446,6 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       type_select(hwnd, st, wParam);
       return 0;
-    case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (st->dropped) {
-        close_up(hwnd, st, true);
-        if (!IsWindow(hwnd)) return 0;
-      }
-      notify(hwnd, CBN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (!wParam) close_up(hwnd, st, true);
-      return 0;
     case WM_SIZE:
       if (st->dropped) show_in_list(hwnd, st, st->hot);
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -517,7 +492,7 @@ void paint_combobox(HWND hwnd, Canvas& c) {
     c.push(text_area);
     int lh = winsys::text_measure().line_height();
     winsys::Color ink = !enabled ? colors::kGrayText : highlight ? colors::kHighlightText : colors::kText;
-    c.text(kTextIndent - 2, (text_area.bottom - text_area.top - lh) / 2, st.items[st.sel], ink);
+    c.text(kTextIndent - 2, (text_area.bottom - text_area.top - lh) / 2, st.items.line(st.sel), ink);
     c.pop();
   }
   if (highlight) c.dotted_rect(text_area, colors::kHighlightText);
@@ -539,7 +514,7 @@ void paint_combobox_list(HWND hwnd, Canvas& c) {
       int y = (i - st.list_top) * st.item_height;
       bool hot = i == st.hot;
       if (hot) c.fill_rect(RECT{0, y, w, y + st.item_height}, colors::kHighlight);
-      c.text(kTextIndent - 1, y + (st.item_height - lh) / 2, st.items[i], hot ? colors::kHighlightText : colors::kText);
+      c.text(kTextIndent - 1, y + (st.item_height - lh) / 2, st.items.line(i), hot ? colors::kHighlightText : colors::kText);
     }
     c.pop();
   }

@@ -18,6 +18,13 @@ void notify(HWND hwnd, WORD code) {
   SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELONG(hwnd, code));
 }
 
+bool default_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_DESTROY && msg != WM_PAINT && msg != WM_ERASEBKGND) return false;
+  if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
+  *result = DefWindowProc(hwnd, msg, wParam, lParam);
+  return true;
+}
+
 bool shift_down() { return GetKeyState(VK_SHIFT) < 0; }
 bool ctrl_down() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -37,59 +44,7 @@ Color background_of(HWND hwnd) {
   return brush == COLOR_WINDOW + 1 || brush == 0 ? colors::kWindow : colors::kFace;
 }
 
-// ---------------------------------------------------------------- UTF-8
-
-size_t utf8_char_len(std::string_view s, size_t i) {
-  if (i >= s.size()) return 0;
-  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = at(i);
-  if (b < 0x80) return 1;
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  if (i + len > s.size()) return 1;
-  if (at(i + 1) < lo || at(i + 1) > hi) return 1;
-  for (size_t k = 2; k < len; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 1;
-  }
-  return len;
-}
-
-size_t utf8_next(std::string_view s, size_t i) {
-  if (i >= s.size()) return s.size();
-  return i + utf8_char_len(s, i);
-}
-
-size_t utf8_prev(std::string_view s, size_t i) {
-  if (i == 0) return 0;
-  i = std::min(i, s.size());
-  // A valid sequence ending right before i starts a character; otherwise the byte before i is
-  // a character of its own.
-  for (size_t k = 4; k >= 2; --k) {
-    if (i >= k && utf8_char_len(s, i - k) == k) return i - k;
-  }
-  return i - 1;
-}
-
-size_t utf8_prefix(std::string_view s, size_t limit) {
-  if (limit >= s.size()) return s.size();
-  for (size_t k = 1; k <= 3 && k <= limit; ++k) {
-    if (utf8_char_len(s, limit - k) > k) return limit - k;
-  }
-  return limit;
-}
+// ---------------------------------------------------------------- characters
 
 std::string char_bytes(WPARAM wParam) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/window/winsys.h"
 
 namespace controls {
@@ -31,6 +32,61 @@ State* state_of(HWND hwnd) {
 // re-reads its state (and checks IsWindow) afterwards.
 void notify(HWND hwnd, WORD code);
 
+// ---------------------------------------------------------------- what every control has
+// What a control leaves to the default procedure before it looks at its state: WM_DESTROY (after
+// letting go of a capture it holds), WM_PAINT and WM_ERASEBKGND (a control is drawn when the
+// frame is presented, never in WM_PAINT). True, with *result set, for those.
+bool default_message(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// The focus a control shows. Each control's state derives from it.
+struct ControlBase {
+  bool focused = false;
+};
+
+// How a control class takes the focus and the enabled state: the notifications it sends when it
+// gains and loses the focus (0: none), and what it lets go of the user's input in progress (a
+// drag, a press, a dropped list) when it loses the focus or is disabled. `drop` answers false
+// when the window went away meanwhile.
+template <typename State>
+struct FocusRules {
+  WORD set_code = 0;
+  WORD kill_code = 0;
+  bool (*drop)(HWND hwnd, State* st) = nullptr;
+};
+
+// WM_SETFOCUS, WM_KILLFOCUS and WM_ENABLE, the same for every control: it is drawn again, drops
+// the input in progress and notifies. True when msg was one of them (it answers 0).
+template <typename State>
+bool focus_or_enable(HWND hwnd, UINT msg, WPARAM wParam, State* st, const FocusRules<State>& rules) {
+  switch (msg) {
+    case WM_SETFOCUS:
+      st->focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (rules.set_code) notify(hwnd, rules.set_code);
+      return true;
+    case WM_KILLFOCUS:
+      st->focused = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (rules.drop && !rules.drop(hwnd, st)) return true;
+      if (rules.kill_code) notify(hwnd, rules.kill_code);
+      return true;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (!wParam && rules.drop) rules.drop(hwnd, st);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A click gives the control the focus before anything else. The focus notification runs the
+// program's code, so the state is looked up again: nullptr when the window is gone.
+template <typename State>
+State* focus_for_click(HWND hwnd) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  return state_of<State>(hwnd);
+}
+
 // Mouse point of a WM_*BUTTON* / WM_MOUSEMOVE / WM_NC* message (signed 16-bit words).
 inline POINT point_of(LPARAM lParam) {
   return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
@@ -51,12 +107,12 @@ Geometry geometry(HWND hwnd);  // the window's size
 winsys::Color background_of(HWND hwnd);
 
 // ---------------------------------------------------------------- UTF-8
-// Length of the character starting at s[i] (1 for a byte that starts no valid sequence).
-size_t utf8_char_len(std::string_view s, size_t i);
-size_t utf8_next(std::string_view s, size_t i);  // start of the next character (<= size)
-size_t utf8_prev(std::string_view s, size_t i);  // start of the character before i (>= 0)
-// The longest prefix of at most `limit` bytes that does not split a character.
-size_t utf8_prefix(std::string_view s, size_t limit);
+// The platform's one UTF-8 helper (base/utf8.h): a byte that starts no valid sequence counts as
+// one character.
+using base::utf8_next;    // start of the next character (<= size)
+using base::utf8_prefix;  // the longest prefix of at most `limit` bytes that does not split a character
+using base::utf8_prev;    // start of the character before i (>= 0)
+inline size_t utf8_char_len(std::string_view s, size_t i) { return base::utf8_char_length(s, i); }
 // The bytes of a WM_CHAR wParam (first byte lowest), or empty for no character.
 std::string char_bytes(WPARAM wParam);
 

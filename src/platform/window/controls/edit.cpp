@@ -19,13 +19,12 @@ namespace colors = winsys::colors;
 
 constexpr int kMargin = 2;  // between the border and the text
 
-struct EditState {
+struct EditState : ControlBase {
   std::string text;
   size_t caret = 0;   // byte offset, always at a character start
   size_t anchor = 0;  // the other end of the selection
   int scroll = 0;     // pixels of text scrolled out at the left
   size_t limit = 0;   // 0: none
-  bool focused = false;
   bool mouse_down = false;
   bool can_undo = false;
   std::string undo_text;
@@ -305,13 +304,17 @@ void typed(HWND hwnd, EditState* st, WPARAM wParam) {
   replace_selection(hwnd, st, bytes, true);
 }
 
+const FocusRules<EditState> kFocusRules{EN_SETFOCUS, EN_KILLFOCUS, [](HWND hwnd, EditState* st) {
+                                          end_drag(hwnd, st);
+                                          return true;
+                                        }};
+
 LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
-    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
+  LRESULT result = 0;
+  if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   EditState* st = state_of<EditState>(hwnd);
   if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -365,8 +368,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       end_drag(hwnd, st);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      st = state_of<EditState>(hwnd);
+      st = focus_for_click<EditState>(hwnd);
       if (!st) return 0;
       size_t pos = position_at(hwnd, *st, point_of(lParam).x);
       set_selection(hwnd, st, (wParam & MK_SHIFT) ? st->anchor : pos, pos);
@@ -377,8 +379,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       // the word (or the run of blanks) under the pointer
       end_drag(hwnd, st);
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      st = state_of<EditState>(hwnd);
+      st = focus_for_click<EditState>(hwnd);
       if (!st) return 0;
       const std::string& s = st->text;
       size_t pos = position_at(hwnd, *st, point_of(lParam).x);
@@ -402,21 +403,6 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONUP:
       end_drag(hwnd, st);
-      return 0;
-    case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      end_drag(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      if (!wParam) end_drag(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SIZE:
       ensure_caret_visible(hwnd, st);

@@ -5,11 +5,13 @@
 // inside any notification, so after each one the handler returns without looking at its state.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/window/controls/controls.h"
+#include "platform/window/controls/list_model.h"
 
 namespace controls {
 namespace {
@@ -34,20 +36,8 @@ struct Layout {
   int max_h = 0;    // largest horizontal scroll
 };
 
-// One line: its bytes in the list's text (no zero byte kept).
-struct Line {
-  size_t at = 0;
-  size_t size = 0;
-};
-
-struct ListState {
-  // The lines' bytes, one after the other. A search empties and refills the list over and over:
-  // emptying keeps the room, so refilling allocates nothing. A deleted line leaves its bytes
-  // behind until they make up half of the text.
-  std::vector<char> text;
-  std::vector<Line> lines;
-  size_t dead = 0;           // bytes in `text` no line uses
-  std::vector<uint8_t> sel;  // parallel to lines
+// The lines and their selection are the list model's; the focus is the control base's.
+struct ListState : ControlBase, ListModel {
   int top = 0;
   int caret = 0;
   int anchor = 0;
@@ -57,15 +47,10 @@ struct ListState {
   int item_height = 18;
   Mode mode = Mode::Single;
   bool notify_user = false;  // LBS_NOTIFY
-  bool focused = false;
   int wheel_rest = 0;
 
-  // a selection made by dragging with the button down (captured)
+  // a selection made by dragging with the button down (captured): the model's range
   bool dragging = false;
-  uint8_t range_state = 1;        // what the dragged range is set to
-  bool range_valid = false;
-  int range_lo = 0, range_hi = 0;  // the range set now
-  std::vector<uint8_t> base;       // the selection outside the range (empty: nothing selected)
 
   ScrollDrag sdrag;
 
@@ -120,43 +105,6 @@ struct ListState {
   void reshape();
   const Layout& shape_for(int lines_count) const {
     return shapes[lines_count <= fits_below_hbar ? 0 : lines_count <= fits ? 1 : 2];
-  }
-
-  int count() const { return static_cast<int>(lines.size()); }
-  bool valid(int i) const { return i >= 0 && i < count(); }
-  std::string_view line(int i) const { return std::string_view(text.data() + lines[i].at, lines[i].size); }
-
-  void add_line(int index, const char* s) {
-    size_t n = s ? std::strlen(s) : 0;
-    size_t at = text.size();
-    text.insert(text.end(), s, s + n);
-    lines.insert(lines.begin() + index, Line{at, n});
-    sel.insert(sel.begin() + index, 0);
-  }
-  void remove_line(int index) {
-    dead += lines[index].size;
-    lines.erase(lines.begin() + index);
-    sel.erase(sel.begin() + index);
-    if (dead > 4096 && dead > text.size() / 2) compact();
-  }
-  void clear_lines() {
-    text.clear();
-    lines.clear();
-    sel.clear();
-    dead = 0;
-  }
-  // Moves the lines' bytes together, dropping what deleted lines left behind.
-  void compact() {
-    std::vector<char> packed;
-    packed.reserve(text.size() - dead);
-    for (Line& l : lines) {
-      size_t at = packed.size();
-      packed.insert(packed.end(), text.begin() + static_cast<std::ptrdiff_t>(l.at),
-                    text.begin() + static_cast<std::ptrdiff_t>(l.at + l.size));
-      l.at = at;
-    }
-    text.swap(packed);
-    dead = 0;
   }
 };
 
@@ -253,53 +201,12 @@ void ensure_visible(HWND hwnd, ListState* st, int index) {
 void end_drags(HWND hwnd, ListState* st) {
   bool had = st->dragging || st->sdrag.active;
   st->dragging = false;
-  st->range_valid = false;
-  st->base.clear();
-  st->base.shrink_to_fit();
+  st->end_range();
   if (st->sdrag.active) {
     st->sdrag = ScrollDrag{};
     InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (had && GetCapture() == hwnd) ReleaseCapture();
-}
-
-void clear_selection(ListState* st) { std::fill(st->sel.begin(), st->sel.end(), 0); }
-
-void select_only(ListState* st, int index) {
-  clear_selection(st);
-  if (st->valid(index)) st->sel[index] = 1;
-}
-
-uint8_t base_of(const ListState& st, int i) {
-  return i < static_cast<int>(st.base.size()) ? st.base[i] : 0;
-}
-
-// Sets the range lo..hi (either order) to range_state, everything it leaves to its base.
-void set_range(ListState* st, int a, int b) {
-  int lo = std::min(a, b), hi = std::max(a, b);
-  int from = lo, to = hi;
-  if (st->range_valid) {
-    from = std::min(from, st->range_lo);
-    to = std::max(to, st->range_hi);
-  }
-  from = std::max(from, 0);
-  to = std::min(to, st->count() - 1);
-  for (int i = from; i <= to; ++i) st->sel[i] = (i >= lo && i <= hi) ? st->range_state : base_of(*st, i);
-  st->range_valid = true;
-  st->range_lo = lo;
-  st->range_hi = hi;
-}
-
-// Starts a range from the anchor whose outside keeps the current selection (Ctrl) or is cleared.
-void begin_range(ListState* st, bool keep_outside, uint8_t state) {
-  st->range_state = state;
-  st->range_valid = false;
-  if (keep_outside) {
-    st->base = st->sel;
-  } else {
-    st->base.clear();
-    clear_selection(st);
-  }
 }
 
 void user_selchange(HWND hwnd, ListState* st) {
@@ -322,7 +229,7 @@ bool press(HWND hwnd, ListState* st, POINT p, WPARAM keys) {
   bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
   switch (st->mode) {
     case Mode::Single:
-      select_only(st, i);
+      st->select_only(i);
       st->anchor = i;
       break;
     case Mode::Multiple:
@@ -333,17 +240,17 @@ bool press(HWND hwnd, ListState* st, POINT p, WPARAM keys) {
       if (!st->valid(st->anchor)) st->anchor = i;
       if (shift) {
         // a range from the anchor; with Ctrl it is added to what is selected
-        begin_range(st, ctrl, ctrl ? st->sel[st->anchor] : 1);
-        set_range(st, st->anchor, i);
+        st->begin_range(ctrl, ctrl ? st->sel[st->anchor] : 1);
+        st->set_range(st->anchor, i);
       } else if (ctrl) {
         st->sel[i] = st->sel[i] ? 0 : 1;
         st->anchor = i;
-        begin_range(st, true, st->sel[i]);
-        set_range(st, i, i);
+        st->begin_range(true, st->sel[i]);
+        st->set_range(i, i);
       } else {
         st->anchor = i;
-        begin_range(st, false, 1);
-        set_range(st, i, i);
+        st->begin_range(false, 1);
+        st->set_range(i, i);
       }
       break;
   }
@@ -374,10 +281,10 @@ void drag_to(HWND hwnd, ListState* st, POINT p) {
   if (i == st->caret) return;
   st->caret = i;
   if (st->mode == Mode::Single) {
-    select_only(st, i);
+    st->select_only(i);
     st->anchor = i;
   } else {
-    set_range(st, st->anchor, i);
+    st->set_range(st->anchor, i);
   }
   ensure_visible(hwnd, st, i);
   InvalidateRect(hwnd, nullptr, TRUE);
@@ -486,20 +393,19 @@ bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
     case VK_END: target = n - 1; break;
     case VK_SPACE: {
       if (st->mode == Mode::Single) {
-        select_only(st, caret);
+        st->select_only(caret);
       } else if (st->mode == Mode::Multiple || ctrl) {
         st->sel[caret] = st->sel[caret] ? 0 : 1;
         st->anchor = caret;
       } else if (shift && st->valid(st->anchor)) {
-        begin_range(st, false, 1);
-        set_range(st, st->anchor, caret);
+        st->begin_range(false, 1);
+        st->set_range(st->anchor, caret);
       } else {
-        select_only(st, caret);
+        st->select_only(caret);
         st->anchor = caret;
       }
       st->caret = caret;
-      st->range_valid = false;
-      st->base.clear();
+      st->end_range();
       InvalidateRect(hwnd, nullptr, TRUE);
       user_selchange(hwnd, st);
       return true;
@@ -513,7 +419,7 @@ bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
       return true;
     case VK_OEM_5:  // Ctrl+\ selects nothing
       if (!ctrl || st->mode == Mode::Single) return false;
-      clear_selection(st);
+      st->clear_selection();
       InvalidateRect(hwnd, nullptr, TRUE);
       user_selchange(hwnd, st);
       return true;
@@ -529,12 +435,11 @@ bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
   }
   if (st->mode == Mode::Extended && shift) {
     if (!st->valid(st->anchor)) st->anchor = caret;
-    begin_range(st, ctrl, 1);
-    set_range(st, st->anchor, target);
-    st->range_valid = false;
-    st->base.clear();
+    st->begin_range(ctrl, 1);
+    st->set_range(st->anchor, target);
+    st->end_range();
   } else {
-    select_only(st, target);
+    st->select_only(target);
     st->anchor = target;
   }
   user_selchange(hwnd, st);
@@ -547,26 +452,18 @@ void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
   if (ch.empty() || static_cast<unsigned char>(ch[0]) <= 0x20 || ch[0] == 0x7F) return;
   int n = st->count();
   if (n == 0) return;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   // from the line after the caret; the caret line itself when it is not selected yet
   int first = st->valid(st->caret) && !st->sel[st->caret] ? 0 : 1;
-  for (int k = first; k < first + n; ++k) {
-    int i = (std::clamp(st->caret, 0, n - 1) + k) % n;
-    std::string_view s = st->line(i);
-    if (s.size() < ch.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < ch.size() && same; ++j) same = lower(s[j]) == lower(ch[j]);
-    if (!same) continue;
-    st->caret = i;
-    if (st->mode != Mode::Multiple) {
-      select_only(st, i);
-      st->anchor = i;
-    }
-    ensure_visible(hwnd, st, i);
-    InvalidateRect(hwnd, nullptr, TRUE);
-    if (st->mode != Mode::Multiple) user_selchange(hwnd, st);
-    return;
+  int i = st->next_starting_with(ch, std::clamp(st->caret, 0, n - 1), first);
+  if (i < 0) return;
+  st->caret = i;
+  if (st->mode != Mode::Multiple) {
+    st->select_only(i);
+    st->anchor = i;
   }
+  ensure_visible(hwnd, st, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (st->mode != Mode::Multiple) user_selchange(hwnd, st);
 }
 
 // ---------------------------------------------------------------- content
@@ -647,22 +544,13 @@ void reset_content(HWND hwnd, ListState* st) {
 
 int index_arg(WPARAM wParam) { return static_cast<int16_t>(static_cast<WORD>(wParam)); }
 
-LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT) {
-    if (void* data = winsys::window_data(hwnd)) static_cast<ListState*>(data)->repaint_asked = false;
-  }
-  if (msg == WM_DESTROY || msg == WM_PAINT || msg == WM_ERASEBKGND) {
-    if (msg == WM_DESTROY && GetCapture() == hwnd) ReleaseCapture();
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-  ListState* st = state_of<ListState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+// ---------------------------------------------------------------- messages
+
+// The program's messages about the lines: adding, deleting, reading them, the horizontal extent.
+// They never notify. Nothing for any other message.
+std::optional<LRESULT> contents_message(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool multi = st->mode != Mode::Single;
   switch (msg) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-
-    // ---- the program's messages (never notify)
     case LB_ADDSTRING:
       return insert(hwnd, st, -1, lParam);
     case LB_INSERTSTRING:
@@ -690,7 +578,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETTEXTLEN: {
       int i = index_arg(wParam);
-      return st->valid(i) ? static_cast<LRESULT>(st->lines[i].size) : LB_ERR;
+      return st->valid(i) ? static_cast<LRESULT>(st->line_size(i)) : LB_ERR;
     }
     case LB_GETTEXT: {
       int i = index_arg(wParam);
@@ -709,6 +597,16 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_GETHORIZONTALEXTENT:
       return st->extent;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The program's messages about the selection, the caret, the top line and the lines' places.
+// They never notify. Nothing for any other message.
+std::optional<LRESULT> selection_message(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  bool multi = st->mode != Mode::Single;
+  switch (msg) {
     case LB_SETSEL: {
       if (!multi) return LB_ERR;
       int i = static_cast<int16_t>(LOWORD(lParam));
@@ -735,12 +633,12 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int i = index_arg(wParam);
       if (!st->valid(i)) {
         if (i == -1 && !multi && std::any_of(st->sel.begin(), st->sel.end(), [](uint8_t v) { return v; })) {
-          clear_selection(st);
+          st->clear_selection();
           InvalidateRect(hwnd, nullptr, TRUE);
         }
         return LB_ERR;
       }
-      select_only(st, i);
+      st->select_only(i);
       st->caret = st->anchor = i;
       ensure_visible(hwnd, st, i);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -784,80 +682,88 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_GETITEMHEIGHT:
       return st->item_height;
+    default:
+      return std::nullopt;
+  }
+}
 
-    // ---- the user
+// The user's mouse, wheel and keys. False for a message it leaves to the default procedure.
+bool user_message(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       end_drags(hwnd, st);
-      if (GetFocus() != hwnd) {
-        SetFocus(hwnd);
-        st = state_of<ListState>(hwnd);  // LBN_SETFOCUS ran the program's code
-        if (!st) return 0;
-      }
-      if (!press(hwnd, st, point_of(lParam), wParam)) return 0;
+      st = focus_for_click<ListState>(hwnd);
+      if (!st) return true;
+      if (!press(hwnd, st, point_of(lParam), wParam)) return true;
       if (st->notify_user) {
         notify(hwnd, LBN_SELCHANGE);
         if (msg == WM_LBUTTONDBLCLK && IsWindow(hwnd)) notify(hwnd, LBN_DBLCLK);
       }
-      return 0;
+      return true;
     }
     case WM_MOUSEMOVE:
-      if (!st->dragging && !st->sdrag.active) return 0;
+      if (!st->dragging && !st->sdrag.active) return true;
       if (!(wParam & MK_LBUTTON) || GetCapture() != hwnd) {
         end_drags(hwnd, st);  // its button-up was thrown away
-        return 0;
+        return true;
       }
       if (st->sdrag.active) {
         scroll_bar_drag(hwnd, st, point_of(lParam));
       } else {
         drag_to(hwnd, st, point_of(lParam));
       }
-      return 0;
+      return true;
     case WM_LBUTTONUP:
       end_drags(hwnd, st);
-      return 0;
+      return true;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
       if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
         scroll_bar_press(hwnd, st, static_cast<int>(wParam), point_of(lParam));
-        return 0;
+        return true;
       }
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return false;
     case WM_MOUSEWHEEL: {
       st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
       int notches = st->wheel_rest / 120;
       st->wheel_rest -= notches * 120;
       if (notches) set_top(hwnd, st, st->top - notches * kWheelLines);
-      return 0;
+      return true;
     }
     case WM_KEYDOWN:
-      if (key_down(hwnd, st, wParam)) return 0;
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return key_down(hwnd, st, wParam);
     case WM_CHAR:
       type_select(hwnd, st, wParam);
-      return 0;
-    case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      end_drags(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      notify(hwnd, LBN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      if (!wParam) end_drags(hwnd, st);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SIZE:
-      st->set_size(LOWORD(lParam), HIWORD(lParam));
-      contents_changed(hwnd, st);
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return true;
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return false;
   }
+}
+
+const FocusRules<ListState> kFocusRules{LBN_SETFOCUS, LBN_KILLFOCUS, [](HWND hwnd, ListState* st) {
+                                          end_drags(hwnd, st);
+                                          return true;
+                                        }};
+
+LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    if (void* data = winsys::window_data(hwnd)) static_cast<ListState*>(data)->repaint_asked = false;
+  }
+  LRESULT result = 0;
+  if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
+  ListState* st = state_of<ListState>(hwnd);
+  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (std::optional<LRESULT> r = contents_message(hwnd, st, msg, wParam, lParam)) return *r;
+  if (std::optional<LRESULT> r = selection_message(hwnd, st, msg, wParam, lParam)) return *r;
+  if (user_message(hwnd, st, msg, wParam, lParam)) return 0;
+  if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
+  if (msg == WM_SIZE) {
+    st->set_size(LOWORD(lParam), HIWORD(lParam));
+    contents_changed(hwnd, st);
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 // ---------------------------------------------------------------- painting and hit testing
@@ -888,7 +794,7 @@ void paint_listbox(HWND hwnd, Canvas& c) {
       bool selected = st->sel[i] != 0;
       if (selected) c.fill_rect(RECT{0, y, w, y + ih}, colors::kHighlight);
       winsys::Color ink = !enabled ? colors::kGrayText : selected ? colors::kHighlightText : colors::kText;
-      if (st->lines[i].size) c.text(kTextIndent - st->hscroll, y + text_dy, st->line(i), ink);
+      if (st->line_size(i)) c.text(kTextIndent - st->hscroll, y + text_dy, st->line(i), ink);
       if (st->focused && i == st->caret) c.dotted_rect(RECT{0, y, w, y + ih}, selected ? colors::kHighlightText : colors::kText);
     }
     if (st->focused && st->count() == 0) c.dotted_rect(RECT{0, 0, w, std::min(h, ih)}, colors::kText);

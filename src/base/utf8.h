@@ -1,0 +1,80 @@
+// UTF-8 steps over bytes that may not be UTF-8 (a Latin-1 file name, a line of a binary file):
+// well-formed sequences as RFC 3629 has them (no overlong forms, no surrogates, nothing above
+// U+10FFFF), and every other byte a character of its own. Below every layer: the platform, the
+// program and the binaries may all use it; it uses nothing of theirs.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace base {
+
+// The length (1 to 4) of the well-formed UTF-8 sequence that starts at text[at], or 0 when the
+// byte there starts none (or at lies at the end).
+inline size_t utf8_sequence_length(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  const size_t left = text.size() - at;
+  const unsigned char b0 = static_cast<unsigned char>(text[at]);
+  if (b0 < 0x80) return 1;
+  // The second byte's range depends on the first: that is what rules out overlong forms (E0, F0),
+  // surrogates (ED) and code points above U+10FFFF (F4).
+  unsigned char low = 0x80, high = 0xBF;
+  size_t length;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return 0;  // 80..C1 and F5..FF never start a sequence
+  }
+  if (left < length) return 0;
+  const unsigned char b1 = static_cast<unsigned char>(text[at + 1]);
+  if (b1 < low || b1 > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (!continuation(static_cast<unsigned char>(text[at + k]))) return 0;
+  return length;
+}
+
+// The length of the character at text[at]: its sequence, or 1 for a byte that starts none;
+// 0 at the end.
+inline size_t utf8_char_length(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  const size_t n = utf8_sequence_length(text, at);
+  return n ? n : 1;
+}
+
+// The start of the next character (at most text.size()).
+inline size_t utf8_next(std::string_view text, size_t at) {
+  if (at >= text.size()) return text.size();
+  return at + utf8_char_length(text, at);
+}
+
+// The start of the character that ends right before `at` (0 at the start).
+inline size_t utf8_prev(std::string_view text, size_t at) {
+  if (at == 0) return 0;
+  if (at > text.size()) at = text.size();
+  // a well-formed sequence ending right before `at` is one character; otherwise the byte before
+  // `at` is a character of its own
+  for (size_t k = 4; k >= 2; --k) {
+    if (at >= k && utf8_sequence_length(text, at - k) == k) return at - k;
+  }
+  return at - 1;
+}
+
+// The length of the longest prefix of at most `limit` bytes that does not split a character.
+inline size_t utf8_prefix(std::string_view text, size_t limit) {
+  if (limit >= text.size()) return text.size();
+  for (size_t k = 1; k <= 3 && k <= limit; ++k) {
+    if (utf8_sequence_length(text, limit - k) > k) return limit - k;
+  }
+  return limit;
+}
+
+}  // namespace base

@@ -1,0 +1,67 @@
+// The platform's one UTF-8 helper: which bytes start a character and how long it is, and the
+// steps over text that may not be UTF-8 at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+
+namespace {
+
+TEST(Utf8, SequencesAreWellFormedOrAByteOfTheirOwn) {
+  struct Case {
+    std::string bytes;
+    size_t sequence;  // utf8_sequence_length at 0
+  };
+  const Case cases[] = {
+      {"a", 1},
+      {"\x7F", 1},
+      {"\xC2\x80", 2},           // the first two-byte character
+      {"\xC1\xBF", 0},           // an overlong form
+      {"\xDF\xBF", 2},
+      {"\xE0\xA0\x80", 3},
+      {"\xE0\x9F\xBF", 0},       // overlong
+      {"\xED\x9F\xBF", 3},
+      {"\xED\xA0\x80", 0},       // a surrogate
+      {"\xEF\xBF\xBD", 3},       // U+FFFD
+      {"\xF0\x90\x80\x80", 4},
+      {"\xF0\x8F\xBF\xBF", 0},   // overlong
+      {"\xF4\x8F\xBF\xBF", 4},   // U+10FFFF
+      {"\xF4\x90\x80\x80", 0},   // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {"\x80", 0},               // a continuation byte alone
+      {"\xE2\x82", 0},           // cut short
+      {"\xE2\x82\x41", 0},       // a third byte that continues nothing
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::utf8_sequence_length(c.bytes, 0), c.sequence) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(base::utf8_char_length(c.bytes, 0), c.bytes.empty() ? 0 : c.sequence ? c.sequence : 1);
+  }
+}
+
+TEST(Utf8, StepsAndPrefixesNeverSplitACharacter) {
+  // a, e-acute, a stray byte, the euro sign, a face, a cut-short sequence at the end
+  const std::string s = "a\xC3\xA9\xFF\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82";
+  const std::vector<size_t> starts = {0, 1, 3, 4, 7, 11, 12, 13};
+  std::vector<size_t> forward;
+  for (size_t i = 0; i < s.size(); i = base::utf8_next(s, i)) forward.push_back(i);
+  forward.push_back(s.size());
+  EXPECT_EQ(forward, starts);
+  std::vector<size_t> backward;
+  for (size_t i = s.size(); i > 0; i = base::utf8_prev(s, i)) backward.insert(backward.begin(), i);
+  backward.insert(backward.begin(), 0);
+  EXPECT_EQ(backward, starts);
+  for (size_t limit = 0; limit <= s.size() + 2; ++limit) {
+    size_t n = base::utf8_prefix(s, limit);
+    EXPECT_LE(n, limit);
+    size_t expected = 0;
+    for (size_t st : starts) {
+      if (st <= limit) expected = st;
+    }
+    EXPECT_EQ(n, std::min(expected, s.size())) << "limit " << limit;
+  }
+}
+
+}  // namespace
