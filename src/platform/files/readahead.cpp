@@ -113,6 +113,10 @@ std::unique_lock<std::mutex> hold(std::mutex& m) {
 }
 
 int wanted_threads() {
+  // Under a limit on the address space every worker's stack would come out of what the program
+  // itself may use (a listing that fits without workers might no longer fit): off.
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return 0;
   if (g_threads_override >= 0) return std::min(g_threads_override, kMaxThreads);
   const char* env = std::getenv("CORVANE_READAHEAD");
   if (env && std::strcmp(env, "0") == 0) return 0;
