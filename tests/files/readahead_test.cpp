@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,25 @@ int tasks() {
   for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)e;
     ++n;
+  }
+  return n;
+}
+
+// A thread that has been joined can still stand in /proc/self/task for a moment: the count once it
+// is down to `most` (or what it is after two seconds, for a thread that really stayed).
+int tasks_down_to(int most) {
+  for (int i = 0; i < 400 && tasks() > most; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return tasks();
+}
+
+// The count once it has stopped falling (threads of earlier tests that are still leaving).
+int tasks_settled() {
+  int n = tasks(), same = 0;
+  while (same < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int now = tasks();
+    same = now == n ? same + 1 : 0;
+    n = now;
   }
   return n;
 }
@@ -141,13 +161,13 @@ class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     std::thread([] {}).join();  // (a sanitizer starts a thread of its own with the first one)
-    tasks_before = tasks();
+    tasks_before = tasks_settled();
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
     dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
-    EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
+    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
   }
   int tasks_before = 0, fds_before = 0;
@@ -366,7 +386,7 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
     TSEARCHREC rec{};
     FINDFIRST("C:\\*.*", FA_DIRECTORY, rec);  // the workers start on the tree ...
     dosfs::end_drive_search();                // ... and are stopped at once
-    EXPECT_EQ(tasks(), tasks_before);
+    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before);
     EXPECT_EQ(files_test::open_descriptors(), fds_before);
   }
 }
