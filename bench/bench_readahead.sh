@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The read-ahead against its plain twin and against peers, in one run, best of RUNS each:
 #  - exact text found nowhere on the text tree: corvane with read-ahead off and on, rg on all cores,
-#    and a plain single-threaded C read loop (bench_text_plain's loop: cat of every file);
+#    and a plain single-threaded C read loop (bench/read_loop.cpp);
 #  - the walk of the standard tree (a name found nowhere) against `find -type d`;
 #  - exact names *.C against fdfind on all cores;
 #  each also held to 2 cores with taskset.
-# usage: bench_readahead.sh BUILD_DIR [TEXT_TREE] [STANDARD_TREE]
+# "on" is the default (min(cores, 8) workers, so min(2, 8) under taskset to 2 cores).
+# usage: bench_readahead.sh BUILD_DIR [TEXT_TREE] [STANDARD_TREE]     (RUNS=3 by default)
 set -euo pipefail
 BUILD=${1:?usage: bench_readahead.sh BUILD_DIR [TEXT_TREE] [STANDARD_TREE]}
 TEXT=${2:-/tmp/corvane-text2}
@@ -33,20 +34,24 @@ run() {  # LABEL CPUS
   [ "$cpus" = all ] || ts=(taskset -c "$cpus")
   local off on peer
   off=$(CORVANE_READAHEAD=0 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/exact")
-  on=$(CORVANE_READAHEAD=8 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/exact")
+  on=$(best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/exact")
   peer=$(best_time "${ts[@]}" rg -F -i -c zqxjvkwpqz "$TEXT")
-  loop=$(best_time "${ts[@]}" find "$TEXT" -type f -exec cat {} +)
+  loop=$(best_time "${ts[@]}" "$BUILD/bench/read_loop" "$TEXT")
   printf '%s exact text: off %.3f s, on %.3f s (%.2fx off), rg %.3f s (on/rg %.2fx), read loop %.3f s (on/loop %.2fx)\n' \
     "$1" "$off" "$on" "$(echo "$on / $off" | bc -l)" "$peer" "$(echo "$on / $peer" | bc -l)" "$loop" "$(echo "$on / $loop" | bc -l)"
   off=$(CORVANE_READAHEAD=0 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/walk")
-  on=$(CORVANE_READAHEAD=8 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/walk")
+  on=$(best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/walk")
   peer=$(best_time "${ts[@]}" find "$STD" -type d)
   printf '%s walk: off %.3f s, on %.3f s, find -type d %.3f s (on/find %.2fx)\n' "$1" "$off" "$on" "$peer" "$(echo "$on / $peer" | bc -l)"
   off=$(CORVANE_READAHEAD=0 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/names")
-  on=$(CORVANE_READAHEAD=8 best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/names")
+  on=$(best_time "${ts[@]}" "$BUILD/corvane-drive" "$WORK/names")
   peer=$(best_time "${ts[@]}" fdfind -u -i -g '*.c' "$STD")
   printf '%s names *.C: off %.3f s, on %.3f s, fdfind %.3f s (on/fd %.2fx)\n' "$1" "$off" "$on" "$peer" "$(echo "$on / $peer" | bc -l)"
 }
-find "$TEXT" -type f -exec cat {} + | wc -c >/dev/null  # warm the page cache
+log=$(mktemp)
+cmake --build "$BUILD" --target read_loop >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+rm -f "$log"
+unset CORVANE_READAHEAD  # "on" is the default: min(cores, 8) workers
+"$BUILD/bench/read_loop" "$TEXT" >/dev/null; find "$STD" >/dev/null  # warm the page cache
 run "all $cores cores:" all
 run "2 cores:" 0,1

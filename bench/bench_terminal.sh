@@ -15,6 +15,9 @@ SOCK="corvane-bench-$$"
 T() { tmux -L "$SOCK" -f /dev/null "$@"; }
 trap 'T kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 
+# In a network namespace of its own where it can: another corvane of this user holds no lock there.
+NETNS=""
+unshare -n true 2>/dev/null && NETNS="unshare -n"
 now() { date +%s.%N; }
 screen() { T capture-pane -p -t main; }
 wait_for() {
@@ -33,7 +36,7 @@ run() {
   T kill-server 2>/dev/null || true
   sleep 0.2
   T new-session -d -s main -x 80 -y 30 \
-    "env LANG=C.UTF-8 CORVANE_TERMINAL_FRAME_MS=$1 CORVANE_DRIVES='C=$TREE' '$BUILD/corvane'; exec sleep 600"
+    "$NETNS env LANG=C.UTF-8 CORVANE_TERMINAL_FRAME_MS=$1 CORVANE_DRIVES='C=$TREE' '$BUILD/corvane'; exec sleep 600"
   wait_for "CorVane v1.1"
   T send-keys -t main M-t
   sleep 0.3

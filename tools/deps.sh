@@ -6,8 +6,8 @@ want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev li
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev xvfb xdotool xclip strace x11-apps x11-utils imagemagick clang libclang-rt-14-dev python3 procps tmux)
   # the window among window managers and on Wayland: a bus launcher to prove it is never run,
-  # a window manager, a compositor with a headless mode
-  want+=(dbus-x11 openbox weston)
+  # a window manager, a compositor with a headless mode, xrdb to set the screen's resources
+  want+=(dbus-x11 openbox weston x11-xserver-utils)
   # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man
   want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base)
 fi

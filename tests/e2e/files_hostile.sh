@@ -102,3 +102,11 @@ cv_expect_status 0
 cv_expect_lines "beep
 status: Found ... 0 Files
 exit: 0"
+# With 64 MB the same folder is listed whole (the file system's workers take nothing from it).
+printf 'drives C=%s\ncwd %s\ntype F0199999.TXT\nclick HOWMANYWND\npick 5\nkey Enter\nprint status\nclick CANCELWND\n' "$TMP/wide" "$TMP/wide" >"$TMP/wide.script"
+out=$( (ulimit -v 65536; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
+CV_STATUS=$? CV_OUT=$out
+cv_expect_status 0
+cv_expect_lines "beep
+status: Found ... 1 Files
+exit: 0"

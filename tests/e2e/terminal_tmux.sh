@@ -25,6 +25,9 @@ end_servers() {
 }
 trap 'end_servers; for d in "${CV_TMPDIRS[@]}"; do rm -rf "$d"; done' EXIT
 
+# Under the sanitizers: ncurses keeps the screen it began when it refuses a terminal.
+printf 'leak:new_prescr\n' >"$TMP/lsan.supp"
+export LSAN_OPTIONS="suppressions=$TMP/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$TMP/tree/sub" "$TMP/sparse"
 echo hello >"$TMP/tree/letter.txt"
 echo world >"$TMP/tree/sub/notes.txt"
@@ -67,8 +70,14 @@ eventually() {
 # To the query box, emptied.
 clear_query() { keys M-f End; T send-keys -t main -N 40 BSpace; sleep 0.3; }
 
-# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit. The
-# single-instance lock is per user: when another test holds it, close the box and try again.
+# Where the machine lets it, corvane runs in a network namespace of its own, so that another
+# corvane of the same user (its single-instance lock is an abstract socket) does not make this one
+# a second copy, nor this one another.
+NETNS=""
+unshare -n true 2>/dev/null && NETNS="unshare -n"
+
+# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit.
+# Without a namespace of its own, when another copy holds the lock, close the box and try again.
 start() {
   local drives=$1 try
   shift
@@ -76,7 +85,7 @@ start() {
     new_server
     rm -f "$TMP/exit"
     T new-session -d -s main -x 80 -y 30 \
-      "env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
+      "ulimit -c 0; $NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
     T set-option -s set-clipboard on
     local i
     for ((i = 0; i < 300; i++)); do
@@ -176,6 +185,30 @@ wait_for "hello"
 keys M-c
 wait_gone "hello"
 
+# ---- the wheel scrolls the list (with the focus); Ctrl+click adds a line, a drag selects the
+# lines it passes
+keys M-l Up
+wait_for "[100 Best Matches"
+clear_query
+keys leter Enter
+eventually '[[ "$(screen | sed -n 9p)" == "│C:\\LETTER.TXT"* ]]' "the best search did not list its lines"
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'  # the list takes the focus
+sleep 0.3
+T send-keys -t main -l $'\e[<65;5;12M\e[<65;5;12M'
+eventually '[[ "$(screen | sed -n 9p)" != "│C:\\LETTER.TXT"* ]]' "the wheel did not scroll the list"
+T send-keys -t main -l $'\e[<64;5;12M\e[<64;5;12M\e[<64;5;12M'
+eventually '[[ "$(screen | sed -n 9p)" == "│C:\\LETTER.TXT"* ]]' "the wheel did not scroll the list back"
+sleep 0.6  # no double click with the click before
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m\e[<16;5;10M\e[<16;5;10m'
+sleep 0.3
+keys M-p
+eventually '[ "$(T show-buffer 2>&1)" = $'"'"'C:\\LETTER.TXT\r\nC:\\SUB\\NOTES.TXT\r'"'"' ]' "Ctrl+click: tmux's buffer holds [$(T show-buffer 2>&1)]"
+sleep 0.6
+T send-keys -t main -l $'\e[<0;5;9M\e[<32;5;10M\e[<32;5;11M\e[<0;5;11m'
+sleep 0.3
+keys M-p
+eventually '[ "$(T show-buffer 2>&1)" = $'"'"'C:\\LETTER.TXT\r\nC:\\SUB\\NOTES.TXT\r\n\r'"'"' ]' "drag: tmux's buffer holds [$(T show-buffer 2>&1)]"
+
 # ---- a resize of the pane lays the window out again
 T resize-window -t main -x 100 -y 24
 for ((i = 0; i < 300; i++)); do
@@ -209,11 +242,18 @@ wait_for "║  Search  ║"
 sleep 0.5
 case "$(screen)" in *"HUGE.BIN"*) fail "the stopped search went on to the needle" ;; esac
 
-# ---- SIGTERM gives the terminal back
+# ---- the signals that end it give the terminal back, and end it as the signal does
 kill -TERM "$(corvane_pid)"
 wait_exit
 [ "$(cat "$TMP/exit")" = 143 ] || fail "exit status $(cat "$TMP/exit") after SIGTERM"
 expect_given_back "SIGTERM"
+for sig in HUP:129 INT:130 ABRT:134; do
+  start "C=$TMP/tree"
+  kill -"${sig%:*}" "$(corvane_pid)"
+  wait_exit
+  [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
+  expect_given_back "SIG${sig%:*}"
+done
 
 # ---- a stop (Ctrl+Z in a shell with job control) gives the terminal back; fg takes it again
 # and redraws. The lock may be held by another test: then the box is closed and it is tried again.
@@ -221,7 +261,7 @@ for ((try = 0; try < 20; try++)); do
   new_server
   T new-session -d -s main -x 80 -y 30 "env PS1='prompt\$ ' bash --norc --noprofile -i"
   wait_for 'prompt$'
-  keys "env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='C=$TMP/tree' '$BUILD/corvane'" Enter
+  keys "$NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='C=$TMP/tree' '$BUILD/corvane'" Enter
   for ((i = 0; i < 300; i++)); do
     case "$(screen)" in *"More Than One Copy"* | *"CorVane v1.1"*) break ;; esac
     sleep 0.1
@@ -257,4 +297,12 @@ keys M-F4
 wait_exit
 expect_given_back "a normal exit (ASCII)"
 wait_for "corvane: CORVANE_DRIVES ignored"
+# ---- a terminal that cannot show the window: it says so and exits with 1
+for case in "dumb|the terminal \"dumb\" cannot place the cursor" "no-such-terminal|cannot use the terminal \"no-such-terminal\""; do
+  new_server
+  T new-session -d -s main -x 200 -y 10 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_BACKEND=terminal TERM=${case%%|*} '$BUILD/corvane'; echo exit=\$?; exec sleep 600"
+  wait_for "exit=1"
+  case "$(screen)" in *"corvane: ${case#*|}"*) ;; *) fail "TERM=${case%%|*}: no message" ;; esac
+done
 exit 0

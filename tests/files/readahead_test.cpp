@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,25 @@ int tasks() {
   for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)e;
     ++n;
+  }
+  return n;
+}
+
+// A thread that has been joined can still stand in /proc/self/task for a moment: the count once it
+// is down to `most` (or what it is after two seconds, for a thread that really stayed).
+int tasks_down_to(int most) {
+  for (int i = 0; i < 400 && tasks() > most; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return tasks();
+}
+
+// The count once it has stopped falling (threads of earlier tests that are still leaving).
+int tasks_settled() {
+  int n = tasks(), same = 0;
+  while (same < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int now = tasks();
+    same = now == n ? same + 1 : 0;
+    n = now;
   }
   return n;
 }
@@ -141,13 +161,13 @@ class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     std::thread([] {}).join();  // (a sanitizer starts a thread of its own with the first one)
-    tasks_before = tasks();
+    tasks_before = tasks_settled();
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
-    dosfs::set_read_ahead_threads(-1);
+    dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
-    EXPECT_EQ(tasks(), tasks_before) << "a worker outlived the search";
+    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
   }
   int tasks_before = 0, fds_before = 0;
@@ -162,12 +182,14 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
     for (bool text : {false, true}) {
       dosfs::reset();
       dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-      dosfs::set_read_ahead_threads(0);
+      dosfs::set_read_ahead(0, 0);
       const std::string plain = walk(seed, text);
       for (int threads : {1, 3, 8}) {
-        dosfs::set_read_ahead_threads(threads);
-        EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text;
-        EXPECT_EQ(dosfs::open_file_count(), 0);
+        for (int files : {0, 1}) {
+          dosfs::set_read_ahead(threads, files);
+          EXPECT_EQ(walk(seed, text), plain) << threads << " workers, text " << text << ", files " << files;
+          EXPECT_EQ(dosfs::open_file_count(), 0);
+        }
       }
     }
   }
@@ -191,7 +213,7 @@ class Changes : public ReadAhead {
     return out;
   }
   void prepare(int threads) {
-    dosfs::set_read_ahead_threads(threads);
+    dosfs::set_read_ahead(threads, 1);
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     TSEARCHREC rec{};
@@ -331,7 +353,7 @@ TEST_F(ReadAhead, DescriptorsStayBoundedWhileASearchReadsManyFiles) {
   dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("many")}});
   for (bool hand_over : {false, true}) {  // files read ahead, or only opened by the program
     SCOPED_TRACE(hand_over);
-    dosfs::set_read_ahead_threads(4);
+    dosfs::set_read_ahead(4, 1);
     dosfs::begin_drive_search();
     if (hand_over) dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     int most = 0;
@@ -357,14 +379,14 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
   make_tree(t, rng, "root", 0);
   dosfs::reset();
   dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-  dosfs::set_read_ahead_threads(8);
+  dosfs::set_read_ahead(8, 1);
   for (int round = 0; round < 20; ++round) {
     dosfs::begin_drive_search();
     dosfs::read_ahead_files(FA_ARCHIVE, eligible);
     TSEARCHREC rec{};
     FINDFIRST("C:\\*.*", FA_DIRECTORY, rec);  // the workers start on the tree ...
     dosfs::end_drive_search();                // ... and are stopped at once
-    EXPECT_EQ(tasks(), tasks_before);
+    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before);
     EXPECT_EQ(files_test::open_descriptors(), fds_before);
   }
 }

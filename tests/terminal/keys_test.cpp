@@ -89,6 +89,7 @@ TEST(TerminalKeys, Decoding) {
       {"letters and their keys", chars("aZ1!"),
        {key('A', 'a'), key('Z', 'Z', true), key('1', '1'), key('1', '!', true)}},
       {"a character past ASCII", chars("\xC3\xA9"), {key(0, 0xA9C3)}},
+      {"Alt with a character past ASCII makes nothing", chars("\x1b\xC3\xA9x"), {key('X', 'x')}},
       {"Enter, Tab, Backspace, Esc alone", chars("\r\t\x7f\x1b"),
        {key(VK_RETURN), key(VK_TAB), key(VK_BACK), key(VK_ESCAPE)}},
       {"Alt+letter by the ESC prefix", chars("\x1bs\x1bS"), {key('S', 0, false, false, true), key('S', 0, true, false, true)}},
@@ -140,6 +141,31 @@ TEST(TerminalKeys, SequencesSplitAcrossReads) {
   EXPECT_TRUE(d.take().empty());
   d.idle();
   EXPECT_EQ(d.take(), std::vector<Stroke>{key(VK_ESCAPE)});
+}
+
+TEST(TerminalKeys, APasteBeyondTheCapKeepsItsFirstBytes) {
+  const size_t cap = terminal::kPasteCap;
+  const std::string e_acute = "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;
+  } cases[] = {
+      {"just under", std::string(cap - 1, 'a'), std::string(cap - 1, 'a')},
+      {"exactly", std::string(cap, 'a'), std::string(cap, 'a')},
+      {"a little over", std::string(cap + 3, 'a'), std::string(cap, 'a')},
+      {"twice", std::string(2 * cap, 'a'), std::string(cap, 'a')},
+      {"a character across the cut", std::string(cap - 1, 'a') + e_acute + "b", std::string(cap - 1, 'a')},
+  };
+  for (const Case& c : cases) {
+    terminal::InputDecoder d(codes(), true);
+    for (const InputItem& it : cat(chars("\x1b[200~" + c.content), chars("\x1b[201~z"))) d.feed(it);
+    const std::vector<Stroke> out = d.take();
+    ASSERT_EQ(out.size(), 2u) << c.name;
+    EXPECT_EQ(out[0].kind, Stroke::Paste) << c.name;
+    EXPECT_TRUE(out[0].text == c.want) << c.name << ": " << out[0].text.size() << " bytes";
+    EXPECT_EQ(out[1], key('Z', 'z')) << c.name;
+  }
 }
 
 TEST(TerminalKeys, HostEventsOfAStroke) {

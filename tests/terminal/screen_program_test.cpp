@@ -226,6 +226,15 @@ TEST_F(TerminalProgram, ResultsSelectionFocusAndClicks) {
                     EXPECT_TRUE(g.at(40, row).attr & terminal::kReverse);
                     EXPECT_FALSE(g.at(1, row - 1).attr & terminal::kReverse);
                     EXPECT_EQ(GetFocus(), FOUNDWND);
+                    // Scrolled away from its caret line (the wheel does that), the list shows
+                    // where it is scrolled to.
+                    const int first_row = row - 1;
+                    SendMessage(FOUNDWND, LB_SETCARETINDEX, 0, 0);
+                    SendMessage(FOUNDWND, LB_SETTOPINDEX, 1, 0);
+                    ASSERT_EQ(SendMessage(FOUNDWND, LB_GETTOPINDEX, 0, 0), 1);
+                    const terminal::Grid scrolled = compose(80, 30);
+                    EXPECT_NE(scrolled.row_text(first_row).find("C:\\SUB\\NOTES.TXT"), std::string::npos)
+                        << scrolled.row_text(first_row);
                   },
               });
 }
@@ -304,6 +313,34 @@ TEST_F(TerminalProgram, ModalBoxesAreCentredOverTheWindow) {
                    },
                    [] { EXPECT_EQ(winsys::modal_top(), 0); },
                });
+}
+
+TEST_F(TerminalProgram, TinyAndHugeTerminals) {
+  // Below the layout's sizes controls get no width or height at all; nothing is drawn outside
+  // the grid and every mouse target stays a point of the window (or none).
+  struct Size {
+    int cols, rows;
+  } sizes[] = {{1, 1}, {3, 2}, {12, 4}, {20, 9}, {400, 120}};
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    run(z.cols, z.rows, {[&] {
+          terminal::Grid g = compose(z.cols, z.rows);
+          ASSERT_EQ(g.cols(), z.cols);
+          ASSERT_EQ(g.rows(), z.rows);
+          RECT client{};
+          GetClientRect(WINDOW, &client);
+          for (int r = 0; r < z.rows; ++r)
+            for (int c = 0; c < z.cols; ++c) {
+              const terminal::Target& t = g.target(c, r);
+              if (t.top == 0) continue;
+              EXPECT_TRUE(inside(client, t.pt)) << c << "," << r << " -> " << t.pt.x << "," << t.pt.y << " in " << client.right << "x" << client.bottom;
+            }
+          if (g.cursor_on) {
+            EXPECT_LT(g.cursor_c, z.cols);
+            EXPECT_LT(g.cursor_r, z.rows);
+          }
+        }});
+  }
 }
 
 TEST_F(TerminalProgram, AsciiPictureHasOnlyAscii) {

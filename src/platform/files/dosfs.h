@@ -137,14 +137,17 @@ void listing_cache_reset();
 void begin_drive_search();
 void end_drive_search();
 // During a per-drive search, a small pool of worker threads reads ahead the listings of the
-// folders the walk will enter (in its order) and, once a text search hands over which files it
-// reads (the entries a find with `mask` lists whose 8.3 name `eligible` accepts; the test must be
-// safe to call from any thread), the starts of those files. Nothing the program sees changes but
-// the time it waits. CORVANE_READAHEAD=0 turns it off; it also stays off when no thread can be had.
+// folders the walk will enter (in its order) and, with CORVANE_READAHEAD_FILES=1, once a text
+// search hands over which files it reads (the entries a find with `mask` lists whose 8.3 name
+// `eligible` accepts; the test must be safe to call from any thread), the starts of those files.
+// Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it off,
+// CORVANE_READAHEAD=N asks for N workers (8 at most); by default min(cores - 1, 8), and off on
+// fewer than four cores or when no thread can be had.
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
 // Tests: the number of read-ahead workers from the next search on (0: off; -1: as
-// CORVANE_READAHEAD and the cores say), and a wait until they have prepared all they may.
-void set_read_ahead_threads(int threads);
+// CORVANE_READAHEAD and the cores say) and whether file contents are read ahead (0 or 1; -1: as
+// CORVANE_READAHEAD_FILES says), and a wait until the workers have prepared all they may.
+void set_read_ahead(int threads, int files);
 void read_ahead_wait_idle();
 
 // Fault injection for tests: the n-th (1-based, counted from the call) file open or file read

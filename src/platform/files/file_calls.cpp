@@ -137,7 +137,7 @@ HFILE open_host(const FileRef& file, uint16_t* error, const OFSTRUCT* record = n
     *error = kAccessDenied;
     return HFILE_ERROR;
   }
-  if (readahead::active()) {
+  if (readahead::files_active()) {
     std::unique_ptr<FileAhead> ahead = std::move(parked);
     const bool reopen = ahead != nullptr;
     if (!ahead) ahead.reset(readahead::take_file(file.listing, file.index));
@@ -390,7 +390,7 @@ HFILE _lclose(HFILE file) {
     Reopen* r = nullptr;
     for (auto& candidate : files().reopens)
       if (kept.record && candidate.record == kept.record && candidate.file.listing) r = &candidate;
-    if (r && readahead::active()) {
+    if (r && readahead::files_active()) {
       readahead::dispose(std::move(r->parked));
       r->parked = std::move(kept.ahead);
     }

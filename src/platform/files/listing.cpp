@@ -671,7 +671,7 @@ void end_drive_search() {
 
 uint64_t listing_reads() { return detail::g_listing_reads.load(); }
 
-void set_read_ahead_threads(int threads) { detail::readahead::set_threads(threads); }
+void set_read_ahead(int threads, int files) { detail::readahead::set_threads(threads, files); }
 void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
 
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {

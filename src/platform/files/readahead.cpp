@@ -67,6 +67,7 @@ struct Engine {
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
+  std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
   std::atomic<int> waiting{0};       // program calls waiting for a running job
   std::atomic<size_t> held{0};       // bytes of Done jobs
   std::atomic<int> held_fds{0};      // descriptors of Done jobs (a folder's or a file's)
@@ -89,6 +90,15 @@ Engine& engine() {
 }
 
 int g_threads_override = -1;
+int g_files_override = -1;
+
+// File contents are read ahead only when asked for (CORVANE_READAHEAD_FILES=1): measured here,
+// handing each file over costs the program's thread about what the plain open and read cost it.
+bool files_wanted() {
+  if (g_files_override >= 0) return g_files_override == 1;
+  const char* env = std::getenv("CORVANE_READAHEAD_FILES");
+  return env && std::strcmp(env, "1") == 0;
+}
 
 // The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
 // spins a little before it sleeps, so that letting it go seldom has to wake a sleeper.
@@ -103,15 +113,21 @@ std::unique_lock<std::mutex> hold(std::mutex& m) {
 }
 
 int wanted_threads() {
+  // Under a limit on the address space every worker's stack would come out of what the program
+  // itself may use (a listing that fits without workers might no longer fit): off.
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return 0;
   if (g_threads_override >= 0) return std::min(g_threads_override, kMaxThreads);
   const char* env = std::getenv("CORVANE_READAHEAD");
   if (env && std::strcmp(env, "0") == 0) return 0;
   if (env && env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
+  // The program's own thread keeps a core to itself; with fewer than four the workers would only
+  // take time from it, so read-ahead stays off there.
   cpu_set_t set;
   int cores = 1;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = 1;
-  return cores < kMaxThreads ? cores : kMaxThreads;
+  if (cores < 4) return 0;
+  return std::min(cores - 1, kMaxThreads);
 }
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
@@ -414,6 +430,7 @@ void begin() {
     }
   }
   e.active = !e.threads.empty();
+  e.with_files = e.active && files_wanted();
 }
 
 void end() {
@@ -422,6 +439,7 @@ void end() {
     auto lock = hold(e.mutex);
     e.stopping = true;
     e.active = false;
+    e.with_files = false;
   }
   e.work.notify_all();
   e.done.notify_all();
@@ -444,6 +462,7 @@ void end() {
 }
 
 bool active() { return engine().active.load(std::memory_order_acquire); }
+bool files_active() { return engine().with_files.load(std::memory_order_acquire); }
 
 
 ListingPtr take_listing(const std::string& host_dir, const Order& order) {
@@ -531,7 +550,10 @@ void dispose(std::unique_ptr<FileAhead> file) {
   }
 }
 
-void set_threads(int threads) { g_threads_override = threads; }
+void set_threads(int threads, int files) {
+  g_threads_override = threads;
+  g_files_override = files;
+}
 
 void wait_idle() {
   auto& e = engine();
@@ -552,6 +574,7 @@ void wait_idle() {
 
 void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   auto& e = engine();
+  if (!e.with_files.load(std::memory_order_relaxed)) return;
   auto lock = hold(e.mutex);
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;

@@ -32,8 +32,10 @@ namespace readahead {
 // is let go before this returns.
 void begin();
 void end();
-// True while workers run for the search.
+// True while workers run for the search; files_active() also when they read file contents ahead
+// (and the file calls keep descriptors across the program's close and reopen).
 bool active();
+bool files_active();
 // A listing the program asks for by its host path: the one prepared, or null (then the program
 // reads it itself). `order` is its place in the walk's pre-order.
 ListingPtr take_listing(const std::string& host_dir, const std::vector<uint32_t>& order);
@@ -41,9 +43,10 @@ ListingPtr take_listing(const std::string& host_dir, const std::vector<uint32_t>
 void listing_available(const ListingPtr& listing);
 // The file `index` of `listing` read ahead, or null.
 FileAhead* take_file(const ListingPtr& listing, uint32_t index);
-// Tests: the number of workers (-1: CORVANE_READAHEAD and the cores decide), and a wait until
-// the workers have nothing left to do.
-void set_threads(int threads);
+// Tests: the number of workers (-1: CORVANE_READAHEAD and the cores decide) and whether file
+// contents are read ahead (-1: CORVANE_READAHEAD_FILES decides), and a wait until the workers have
+// nothing left to do.
+void set_threads(int threads, int files);
 void wait_idle();
 // A file the program has finished with: closed and freed by a worker.
 void dispose(std::unique_ptr<FileAhead> file);

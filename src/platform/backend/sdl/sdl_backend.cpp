@@ -129,6 +129,8 @@ int virtual_key(SDL_Keycode key) {
 }
 
 SdlBackend::SdlBackend(int quarters) : quarters_(quarters) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  wayland_ = driver && std::strcmp(driver, "wayland") == 0;
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
   SDL_StartTextInput();
@@ -523,9 +525,14 @@ void SdlBackend::translate(const SDL_Event& e) {
       HWND top = window_of(e.window.windowID);
       Host* host = top ? host_of(top) : nullptr;
       if (!host) break;
+      // A Wayland compositor shows only what is committed after it has configured the window
+      // (shown, focused, moved, resized): draw the window whole again after each such event.
+      if (wayland_) host->dirty = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           const int w = program(e.window.data1), h = program(e.window.data2);
+          // The host may give the window a new surface at the same size: draw it whole again.
+          host->dirty = true;
           if (w == host->width && h == host->height) break;
           host->width = w;
           host->height = h;

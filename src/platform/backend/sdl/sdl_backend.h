@@ -75,6 +75,7 @@ class SdlBackend final : public winsys::Backend {
   int program(int host_pixels) const;
 
   int quarters_;
+  bool wayland_ = false;  // SDL runs on its Wayland driver
   std::map<HWND, Host> hosts_;
   uint64_t last_ask_ns_ = 0;
   uint64_t last_present_ns_ = 0;

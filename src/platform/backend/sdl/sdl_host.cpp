@@ -176,12 +176,19 @@ std::unique_ptr<backend::Host> open_sdl_host(std::string* error) {
 
   // With no display SDL would quietly pick an invisible offscreen driver: accept real ones only.
   if (!display_in_sight()) return no_display(error);
+  // Set before SDL starts: SDL keeps the handler it finds and puts it back when it closes its
+  // X connections, so an error reported as they close (a wake-up SDL sent to a window that had
+  // just gone) meets ours, not Xlib's, which would end the program with 1 after a clean exit.
+  XSetErrorHandler(on_x_error);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_display(error);
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return no_display(error);
   if (SDL_GetNumVideoDisplays() < 1) return no_display(error);
   const bool x11 = std::strcmp(driver, "x11") == 0;
   if (x11) XSetErrorHandler(on_x_error);
+  // SDL's Wayland driver has no window surface of its own: it gives one only through a renderer
+  // (which copies it to the screen as a texture, without waiting for vertical sync).
+  if (!x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
 
   // The program lays out in its own pixels; the backend draws them scaled.
   const int quarters = scale_quarters(x11);

@@ -135,6 +135,7 @@ std::string utf8_of(uint32_t cp) {
 }
 
 void InputDecoder::key(int vk, uint32_t ch, bool shift, bool ctrl, bool alt) {
+  if (vk == 0 && ch == 0) return;  // Alt with a character no key of ours makes: nothing, as in the window
   Stroke s;
   s.vk = vk;
   s.ch = ch;
@@ -273,6 +274,7 @@ void InputDecoder::csi_done(char final_byte) {
   if (final_byte == '~' && seq == "200") {
     state_ = State::Paste;
     paste_.clear();
+    paste_tail_.clear();
     return;
   }
   if (!seq.empty() && (seq[0] < '0' || seq[0] > '9') && seq[0] != ';') return;  // private: not a key
@@ -352,22 +354,35 @@ void InputDecoder::feed(const InputItem& item) {
       seq_ += static_cast<char>(item.ch);
       return;
     case State::Paste: {
+      std::string bytes;
       if (item.is_key) {
-        if (item.code == codes_.enter) paste_ += '\r';
-        return;
+        if (item.code == codes_.enter) bytes = "\r";
+      } else {
+        bytes = utf8_of(item.ch);
       }
-      paste_ += utf8_of(item.ch);
       static const std::string kEnd = "\x1b[201~";
-      if (paste_.size() >= kEnd.size() && paste_.compare(paste_.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
-        paste_.resize(paste_.size() - kEnd.size());
+      for (char b : bytes) {
+        paste_tail_ += b;
+        if (paste_tail_.size() > kEnd.size()) paste_tail_.erase(0, 1);
+      }
+      // A paste past the cap keeps its first bytes; the end marker is still looked for.
+      if (paste_.size() < kPasteCap + kEnd.size()) paste_ += bytes;
+      if (paste_tail_ == kEnd) {
+        if (paste_.size() >= kEnd.size() && paste_.compare(paste_.size() - kEnd.size(), kEnd.size(), kEnd) == 0) {
+          paste_.resize(paste_.size() - kEnd.size());
+        }
+        if (paste_.size() > kPasteCap) {
+          size_t keep = kPasteCap;
+          while (keep > 0 && (static_cast<unsigned char>(paste_[keep]) & 0xC0) == 0x80) --keep;  // whole characters
+          paste_.resize(keep);
+        }
         Stroke s;
         s.kind = Stroke::Paste;
-        s.text = paste_;
+        s.text = std::move(paste_);
         paste_.clear();
+        paste_tail_.clear();
         out_.push_back(s);
         state_ = State::Ground;
-      } else if (paste_.size() > (1u << 20)) {
-        paste_.erase(0, paste_.size() - kEnd.size());  // a paste that never ends keeps no more than this
       }
       return;
     }

@@ -42,6 +42,9 @@ struct Stroke {
   bool operator==(const Stroke&) const = default;
 };
 
+// A paste longer than this keeps its first bytes (whole characters).
+constexpr size_t kPasteCap = 1 << 20;
+
 class InputDecoder {
  public:
   InputDecoder(const KeyCodes& codes, bool utf8) : codes_(codes), utf8_(utf8) {}
@@ -64,6 +67,7 @@ class InputDecoder {
   State state_ = State::Ground;
   std::string seq_;
   std::string paste_;
+  std::string paste_tail_;  // the last bytes of a paste, where its end marker shows
   std::vector<Stroke> out_;
 };
 

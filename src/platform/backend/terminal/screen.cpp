@@ -218,17 +218,16 @@ int centred_row(const Placed& p) {
 
 uint8_t base_attr(const Placed& p) { return p.info.enabled ? 0 : kDim; }
 
-// Sets every owned cell's mouse target to the point of the control's pixel rectangle that
-// corresponds to the cell, in proportion (top-level client coordinates).
-void proportional_targets(Pen& pen, const Placed& p, HWND top) {
+// Sets every owned cell's mouse target to the middle of the pixels that the cell and the control
+// share (top-level client coordinates): a click lands on the control, where the cell lies.
+void cell_targets(Pen& pen, const Placed& p, HWND top) {
   const CellRect& cr = p.cells;
-  const int wc = std::max(1, cr.c1 - cr.c0), hc = std::max(1, cr.r1 - cr.r0);
-  const int w = p.px.right - p.px.left, h = p.px.bottom - p.px.top;
   for (int r = cr.r0; r < cr.r1; ++r) {
+    const int y0 = std::max(p.px.top, r * kCellHeight), y1 = std::min(p.px.bottom, (r + 1) * kCellHeight);
     for (int c = cr.c0; c < cr.c1; ++c) {
-      const int x = p.px.left + static_cast<int>((static_cast<long long>(c - cr.c0) * 2 + 1) * w / (2 * wc));
-      const int y = p.px.top + static_cast<int>((static_cast<long long>(r - cr.r0) * 2 + 1) * h / (2 * hc));
-      pen.target(c, r, Target{top, POINT{x, y}});
+      const int x0 = std::max(p.px.left, c * kCellWidth), x1 = std::min(p.px.right, (c + 1) * kCellWidth);
+      if (x1 <= x0 || y1 <= y0) continue;
+      pen.target(c, r, Target{top, POINT{(x0 + x1 - 1) / 2, (y0 + y1 - 1) / 2}});
     }
   }
 }
@@ -252,6 +251,8 @@ class CellCanvas final : public winsys::Canvas {
     frames_.push_back(Frame{0, 0, RECT{0, 0, cols * kCellWidth, rows * kCellHeight}});
   }
   ~CellCanvas() override { flush_ink(); }
+  // What the window draws from here on at this depth is its face; deeper areas are pictures.
+  void begin() { base_ = frames_.size(); }
 
   void push(const RECT& r) override {
     Frame f = frames_.back();
@@ -267,6 +268,15 @@ class CellCanvas final : public winsys::Canvas {
   }
   void fill_rect(const RECT& r, winsys::Color c) override {
     const RECT a = clipped(r);
+    if (nested() && !same(c, colors::kHighlight)) {
+      // Inside a nested area (an icon) a fill is drawing, not background.
+      const int lum = (c.r * 3 + c.g * 6 + c.b) / 10;
+      if (lum <= 200) {
+        for (int y = a.top; y < a.bottom; ++y)
+          for (int x = a.left; x < a.right; ++x) ink_[std::make_pair(floor_div(y, kCellHeight), floor_div(x, kCellWidth))] += 1;
+      }
+      return;
+    }
     const uint8_t attr = same(c, colors::kHighlight) ? kReverse : 0;
     for (int row = 0; row < rows_; ++row) {
       const int cy = row * kCellHeight + kCellHeight / 2;
@@ -284,7 +294,7 @@ class CellCanvas final : public winsys::Canvas {
     line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
   }
   void line(int x0, int y0, int x1, int y1, winsys::Color c) override {
-    if (frames_.size() < 3) return;  // bevels and frames of the window itself
+    if (!nested()) return;  // bevels and frames of the window itself
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (int i = 0; i <= n; ++i) {
       pixel(n ? x0 + (x1 - x0) * i / n : x0, n ? y0 + (y1 - y0) * i / n : y0, c);
@@ -292,7 +302,7 @@ class CellCanvas final : public winsys::Canvas {
   }
   void dotted_rect(const RECT&, winsys::Color) override {}
   void pixel(int x, int y, winsys::Color c) override {
-    if (frames_.size() < 3) return;
+    if (!nested()) return;
     const Frame& f = frames_.back();
     const int px = x + f.ox, py = y + f.oy;
     if (px < f.clip.left || px >= f.clip.right || py < f.clip.top || py >= f.clip.bottom) return;
@@ -349,9 +359,12 @@ class CellCanvas final : public winsys::Canvas {
     }
   }
 
+  bool nested() const { return frames_.size() > base_; }
+
   Pen& pen_;
   int cols_, rows_;
   std::vector<Frame> frames_;
+  size_t base_ = 1;
   std::map<std::pair<int, int>, int> ink_;
 };
 
@@ -400,7 +413,7 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
       pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), o.c1 - (c + side + used));
     }
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
@@ -485,7 +498,7 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.grid.cursor_c = c0 + caret - scroll + pen.ox;
     pen.grid.cursor_r = row + pen.oy;
   }
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The vertical scroll bar in a column: arrows at the ends, the thumb in proportion.
@@ -520,9 +533,13 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const int count = static_cast<int>(SendMessage(p.hwnd, LB_GETCOUNT, 0, 0));
   const int caret = static_cast<int>(SendMessage(p.hwnd, LB_GETCARETINDEX, 0, 0));
   int first = static_cast<int>(SendMessage(p.hwnd, LB_GETTOPINDEX, 0, 0));
-  // The cells may show fewer lines than the control: keep the caret line in sight.
-  if (rows > 0 && caret >= 0 && caret >= first + rows) first = caret - rows + 1;
-  if (rows > 0 && caret >= 0 && caret < first) first = caret;
+  // The cells may show fewer lines than the control: where the control shows its caret line and
+  // the cells would not, they follow it (a list scrolled away from its caret stays where it is).
+  RECT client{};
+  GetClientRect(p.hwnd, &client);
+  const int item_h = std::max(1, static_cast<int>(SendMessage(p.hwnd, LB_GETITEMHEIGHT, 0, 0)));
+  const int page = std::max(1, (client.bottom - client.top) / item_h);
+  if (rows > 0 && caret >= first && caret < first + page && caret >= first + rows) first = caret - rows + 1;
   first = std::max(0, first);
   const bool bar = (p.info.style & WS_VSCROLL) && count > rows && rows > 0;
   if (bar) {
@@ -532,7 +549,7 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     scroll_column(pen, col, r0, r1, first, rows, count, base, utf8);
   }
   const int width = c1 - c0;
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
   for (int k = 0; k < rows; ++k) {
     const int i = first + k;
     if (i >= count) break;
@@ -603,7 +620,7 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.text(c0, row, text, base | (focused ? kReverse : 0), room);
   }
   if (c1 - 1 >= c0) pen.put(c1 - 1, row, g.drop, base);
-  proportional_targets(pen, p, top);
+  cell_targets(pen, p, top);
 }
 
 // The dropped list of a combo box, over everything of its top level.
@@ -655,6 +672,7 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
 struct TopPlace {
   int ox = 0, oy = 0;    // grid cell of the client origin
   int cols = 0, rows = 0;
+  int width = 0, height = 0;  // the client area in pixels
 };
 
 bool is_dialog(const winsys::WindowInfo& info) {
@@ -707,9 +725,10 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
       if (hooks.paint) {
         CellCanvas canvas(pen, tp.cols, tp.rows);
         canvas.push(p.px);
+        canvas.begin();
         hooks.paint(p.hwnd, canvas);
       }
-      proportional_targets(pen, p, top);
+      cell_targets(pen, p, top);
     }
   }
   // Dropped lists over everything else of the top level.
@@ -724,7 +743,9 @@ void client_targets(Grid& grid, HWND top, const TopPlace& tp) {
   for (int r = 0; r < tp.rows; ++r)
     for (int c = 0; c < tp.cols; ++c)
       if (grid.inside(c + tp.ox, r + tp.oy))
-        grid.set_target(c + tp.ox, r + tp.oy, Target{top, POINT{c * kCellWidth + kCellWidth / 2, r * kCellHeight + kCellHeight / 2}});
+        grid.set_target(c + tp.ox, r + tp.oy,
+                        Target{top, POINT{(c * kCellWidth + std::min(tp.width, (c + 1) * kCellWidth) - 1) / 2,
+                                          (r * kCellHeight + std::min(tp.height, (r + 1) * kCellHeight) - 1) / 2}});
 }
 
 void paint_face(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
@@ -887,6 +908,8 @@ void compose(Grid& grid, bool utf8) {
     if (!winsys::window_info(top, &info) || !info.visible) continue;
     const int w = info.rect.right - info.rect.left, h = info.rect.bottom - info.rect.top;
     TopPlace tp;
+    tp.width = w;
+    tp.height = h;
     tp.cols = std::max(0, ceil_div(w, kCellWidth));
     tp.rows = std::max(0, ceil_div(h, kCellHeight));
     if (is_dialog(info)) {

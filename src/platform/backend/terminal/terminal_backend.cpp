@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,15 @@ bool TerminalBackend::open(std::string* error) {
     return false;
   }
   set_term(g_screen);
+  if (!cap("cup")) {
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a window.
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    tcsetattr(g_saved.fd, TCSADRAIN, &g_saved.shell);
+    if (error) *error = std::string("the terminal \"") + (std::getenv("TERM") ? std::getenv("TERM") : "") + "\" cannot place the cursor";
+    return false;
+  }
   cbreak();
   noecho();
   nonl();
