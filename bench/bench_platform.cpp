@@ -88,12 +88,12 @@ double clock_ns(long n) {
 }
 
 // Painting the whole window into a memory surface, with the line cache kept or emptied each time.
-double paint_us(const Scene& s, int frames, bool keep_cache) {
-  SDL_Surface* surface = paint::render_top_level(s.top, nullptr);
+double paint_us(const Scene& s, int frames, bool keep_cache, int quarters = 4) {
+  SDL_Surface* surface = paint::render_top_level(s.top, nullptr, quarters);
   const double t = seconds([&] {
     for (int i = 0; i < frames; ++i) {
       if (!keep_cache) paint::clear_line_cache();
-      paint::SurfaceCanvas canvas(surface);
+      paint::SurfaceCanvas canvas(surface, quarters);
       winsys::paint_top_level(s.top, canvas);
     }
   });
@@ -124,6 +124,11 @@ int main(int argc, char** argv) {
     const double cached = paint_us(s, 200, true), uncached = paint_us(s, 50, false);
     std::printf("paint: whole 640x720 window with a 40-line list %.0f us, line cache emptied each frame %.0f us (ratio %.2f)\n",
                 cached, uncached, uncached / cached);
+    // The same window at scale 2: four times the pixels, the text rasterised at twice the size.
+    paint::set_scale_quarters(8);
+    const double scaled = paint_us(s, 100, true, 8);
+    paint::set_scale_quarters(4);
+    std::printf("paint: the same window at scale 2 (1280x1440) %.0f us (ratio %.2f to scale 1)\n", scaled, scaled / cached);
     winsys::set_backend(nullptr);
     winsys::reset();
   }

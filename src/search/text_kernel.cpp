@@ -131,6 +131,7 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
     }
     ++q.class_count[class_of_value[c]];
   }
+  q.capped = 0;
   for (int32_t p = 0; p < length; ++p) {
     q.query_set[p] = static_cast<uint8_t>(query[p] == USED ? 250 : class_of_value[query[p]]);
     q.missing[p] = static_cast<int8_t>(query[p] == ' ' ? 0 : MISSING);
@@ -142,8 +143,9 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
   }
   // The values to cap: those whose expected count in a window of ordinary text (letters by their
   // frequency in English, the space as one byte in six, digits and the rest rarer) most exceeds
-  // their count in the query.
-  {
+  // their count in the query. Below 24 bytes the caps cost more than they save (the first look
+  // without them already passes few windows; measured on the text tree), so none are taken.
+  if (length >= 24) {
     int32_t expected[256] = {};  // per 10,000 bytes of text
     static const int32_t LETTERS[26] = {650, 120, 220, 340, 1000, 180, 160, 490, 560, 10, 60, 320, 190,
                                         540, 600, 150, 8, 480, 510, 730, 220, 80, 190, 12, 160, 6};

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Finding the fonts writes nothing and cannot block: with a font in the user's font folder that no
 # fontconfig cache knows, start-up writes no cache (neither ~/.cache/fontconfig nor the system's
-# cache folder); with a FIFO named like a font file there, start-up does not hang on it.
+# cache folder); with a FIFO named like a font file there, start-up does not hang on it; and when
+# a valid cache names a font file that has since become a FIFO, start-up does not hang on that.
 source "$(dirname "$0")/lib.sh"
 command -v strace >/dev/null || cv_fail "strace is not installed (tools/deps.sh installs it)"
 cv_tmpdir
@@ -46,4 +47,34 @@ done <<'CASES'
 uncached|uncached-font
 fifo|fifo
 CASES
+# A cache of the test's own (its configuration names one font folder and a cache folder in TMP)
+# that names a font file which is then replaced by a FIFO, the folder's time put back so that the
+# cache still holds.
+fc=$TMP/fc
+mkdir -p "$fc/fonts" "$fc/cache"
+cp "$font" "$fc/fonts/Only Sans.ttf"
+cat >"$fc/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>$fc/fonts</dir><cachedir>$fc/cache</cachedir></fontconfig>
+CONF
+FONTCONFIG_FILE=$fc/fonts.conf fc-cache "$fc/fonts" || cv_fail "fc-cache could not make the test's cache"
+[ "$(FONTCONFIG_FILE=$fc/fonts.conf fc-match -f '%{file}' sans-serif)" = "$fc/fonts/Only Sans.ttf" ] ||
+  cv_fail "the test's cache does not name its font"
+touch -r "$fc/fonts" "$fc/stamp"
+rm "$fc/fonts/Only Sans.ttf"
+mkfifo "$fc/fonts/Only Sans.ttf"
+touch -m -r "$fc/stamp" "$fc/fonts"
+[ "$(FONTCONFIG_FILE=$fc/fonts.conf fc-match -f '%{file}' sans-serif)" = "$fc/fonts/Only Sans.ttf" ] ||
+  cv_fail "the test's cache no longer holds after the swap"
+printf 'drives C=%s\ntype hello\nprint edit\n' "$TMP/tree" >"$TMP/script"
+FONTCONFIG_FILE=$fc/fonts.conf timeout 60 strace -f -qq -o "$TMP/trace-stale" -e trace=open,openat \
+  "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err"
+CV_STATUS=$? CV_OUT=$(cat "$TMP/out") CV_ERR=$(cat "$TMP/err")
+[ "$CV_STATUS" != 124 ] || cv_fail "start-up hung on a cached font that is now a FIFO"
+cv_expect_status 3
+cv_expect_lines "edit: hello
+end: running"
+grep -q "openat(.*Only Sans.ttf\", O_RDONLY|O_NONBLOCK" "$TMP/trace-stale" ||
+  cv_fail "the font the cache names was not tried (without blocking)"
 echo "ok $CV_NAME"

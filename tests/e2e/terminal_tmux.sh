@@ -185,6 +185,30 @@ wait_for "hello"
 keys M-c
 wait_gone "hello"
 
+# ---- the wheel scrolls the list (with the focus); Ctrl+click adds a line, a drag selects the
+# lines it passes
+keys M-l Up
+wait_for "[100 Best Matches"
+clear_query
+keys leter Enter
+eventually '[[ "$(screen | sed -n 9p)" == "│C:\\LETTER.TXT"* ]]' "the best search did not list its lines"
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'  # the list takes the focus
+sleep 0.3
+T send-keys -t main -l $'\e[<65;5;12M\e[<65;5;12M'
+eventually '[[ "$(screen | sed -n 9p)" != "│C:\\LETTER.TXT"* ]]' "the wheel did not scroll the list"
+T send-keys -t main -l $'\e[<64;5;12M\e[<64;5;12M\e[<64;5;12M'
+eventually '[[ "$(screen | sed -n 9p)" == "│C:\\LETTER.TXT"* ]]' "the wheel did not scroll the list back"
+sleep 0.6  # no double click with the click before
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m\e[<16;5;10M\e[<16;5;10m'
+sleep 0.3
+keys M-p
+eventually '[ "$(T show-buffer 2>&1)" = $'"'"'C:\\LETTER.TXT\r\nC:\\SUB\\NOTES.TXT\r'"'"' ]' "Ctrl+click: tmux's buffer holds [$(T show-buffer 2>&1)]"
+sleep 0.6
+T send-keys -t main -l $'\e[<0;5;9M\e[<32;5;10M\e[<32;5;11M\e[<0;5;11m'
+sleep 0.3
+keys M-p
+eventually '[ "$(T show-buffer 2>&1)" = $'"'"'C:\\LETTER.TXT\r\nC:\\SUB\\NOTES.TXT\r\n\r'"'"' ]' "drag: tmux's buffer holds [$(T show-buffer 2>&1)]"
+
 # ---- a resize of the pane lays the window out again
 T resize-window -t main -x 100 -y 24
 for ((i = 0; i < 300; i++)); do

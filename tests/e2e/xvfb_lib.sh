@@ -75,8 +75,10 @@ unshare -n true 2>/dev/null && XV_NETNS="unshare -n"
 xv_start() {
   mkdir -p "$TMP/tree/SUB"
   [ -e "$TMP/tree/FILE.TXT" ] || { echo one >"$TMP/tree/FILE.TXT"; echo two >"$TMP/tree/SUB/FILE.TXT"; }
-  # Under the sanitizers: the X and D-Bus libraries leave buffers behind at exit.
-  printf 'leak:libX11.so\nleak:libxcb\nleak:libfontconfig.so\nleak:libdbus\nleak:libSDL2\n' >"$TMP/lsan.supp"
+  # Under the sanitizers: the X, Wayland and D-Bus libraries (and the Wayland window decorations
+  # and GL drivers) leave buffers behind at exit.
+  printf 'leak:%s\n' libX11.so libxcb libfontconfig.so libdbus libSDL2 libwayland-client libdecor libEGL libGLESv2 \
+    libgallium libglapi libcairo libpango libglib libgobject >"$TMP/lsan.supp"
   (cd "$TMP/tree" && exec $XV_NETNS env "$@" LSAN_OPTIONS="suppressions=$TMP/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
      CORVANE_DRIVES="C=$TMP/tree" SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-x11}" SDL_AUDIODRIVER=dummy \
      ${XV_RUN:-} "$BUILD/corvane") >"$TMP/corvane.log" 2>&1 &

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window starts no other program and writes nothing through its libraries: with no
 # session bus address and dbus-launch installed, no bus is launched (no dbus-launch, no
-# ~/.dbus), and the program still opens, works and closes.
+# ~/.dbus), and the program still opens, works and closes. A session bus that already runs, its
+# socket in XDG_RUNTIME_DIR, is the one used.
 source "$(dirname "$0")/xvfb_lib.sh"
 command -v dbus-launch >/dev/null || xv_fail "dbus-launch is not installed (tools/deps.sh test installs dbus-x11)"
 command -v strace >/dev/null || xv_fail "strace is not installed"
@@ -23,4 +24,26 @@ xv_keys alt+F4
 xv_wait_exit
 [ "$XV_CODE" = 0 ] || xv_fail "corvane ended with $XV_CODE"
 [ ! -e "$TMP/home/.dbus" ] || xv_fail "a session bus was launched: $TMP/home/.dbus exists"
+
+# The session's own bus: its socket in XDG_RUNTIME_DIR, no address in the environment.
+command -v dbus-daemon >/dev/null || xv_fail "dbus-daemon is not installed"
+mkdir -p "$TMP/run2"
+chmod 700 "$TMP/run2"
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$TMP/run2/bus" >"$TMP/dbus.log" 2>&1 &
+XV_EXTRA_PIDS+=($!)
+until [ -S "$TMP/run2/bus" ]; do
+  [ $SECONDS -lt $XV_DEADLINE ] || xv_fail "dbus-daemon did not start: $(cat "$TMP/dbus.log")"
+  sleep 0.1
+done
+XV_RUN="strace -f -qq -o $TMP/trace2 -e trace=execve,execveat,connect" \
+  xv_start -u DBUS_SESSION_BUS_ADDRESS HOME="$TMP/home" XDG_RUNTIME_DIR="$TMP/run2"
+xv_window '^CorVane$'
+sleep 0.5
+xv_keys alt+F4
+xv_wait_exit
+[ "$XV_CODE" = 0 ] || xv_fail "with the session's bus corvane ended with $XV_CODE"
+grep -q "connect(.*\"$TMP/run2/bus\"" "$TMP/trace2" || xv_fail "corvane did not use the session's bus at $TMP/run2/bus"
+started=$(grep -E 'execve(at)?\(' "$TMP/trace2" | grep -v "\"$BUILD/corvane\"")
+[ -z "$started" ] || xv_fail "with the session's bus corvane started other programs:
+$started"
 echo "ok $XV_NAME"

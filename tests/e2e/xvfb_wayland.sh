@@ -45,6 +45,10 @@ screen
 before_white=$(count white "$TMP/screen$shot.png")
 [ "$before_white" -lt 2000 ] || xv_fail "weston's empty screen already shows $before_white white pixels"
 
+# Under the sanitizers: SDL unloads the GL driver and the window-decoration plugin it loads on
+# Wayland before the leak check runs, so what they leave behind cannot be told apart from ours by
+# a suppression; the program's own leaks are checked by every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 SDL_VIDEODRIVER=wayland xv_start -u DISPLAY XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY=$socket
 # The window, once drawn: the results list alone is about 630 x 330 white pixels.
 drawn=""

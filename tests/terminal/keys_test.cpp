@@ -89,6 +89,7 @@ TEST(TerminalKeys, Decoding) {
       {"letters and their keys", chars("aZ1!"),
        {key('A', 'a'), key('Z', 'Z', true), key('1', '1'), key('1', '!', true)}},
       {"a character past ASCII", chars("\xC3\xA9"), {key(0, 0xA9C3)}},
+      {"Alt with a character past ASCII makes nothing", chars("\x1b\xC3\xA9x"), {key('X', 'x')}},
       {"Enter, Tab, Backspace, Esc alone", chars("\r\t\x7f\x1b"),
        {key(VK_RETURN), key(VK_TAB), key(VK_BACK), key(VK_ESCAPE)}},
       {"Alt+letter by the ESC prefix", chars("\x1bs\x1bS"), {key('S', 0, false, false, true), key('S', 0, true, false, true)}},

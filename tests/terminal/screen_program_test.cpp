@@ -226,6 +226,15 @@ TEST_F(TerminalProgram, ResultsSelectionFocusAndClicks) {
                     EXPECT_TRUE(g.at(40, row).attr & terminal::kReverse);
                     EXPECT_FALSE(g.at(1, row - 1).attr & terminal::kReverse);
                     EXPECT_EQ(GetFocus(), FOUNDWND);
+                    // Scrolled away from its caret line (the wheel does that), the list shows
+                    // where it is scrolled to.
+                    const int first_row = row - 1;
+                    SendMessage(FOUNDWND, LB_SETCARETINDEX, 0, 0);
+                    SendMessage(FOUNDWND, LB_SETTOPINDEX, 1, 0);
+                    ASSERT_EQ(SendMessage(FOUNDWND, LB_GETTOPINDEX, 0, 0), 1);
+                    const terminal::Grid scrolled = compose(80, 30);
+                    EXPECT_NE(scrolled.row_text(first_row).find("C:\\SUB\\NOTES.TXT"), std::string::npos)
+                        << scrolled.row_text(first_row);
                   },
               });
 }

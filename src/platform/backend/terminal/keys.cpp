@@ -135,6 +135,7 @@ std::string utf8_of(uint32_t cp) {
 }
 
 void InputDecoder::key(int vk, uint32_t ch, bool shift, bool ctrl, bool alt) {
+  if (vk == 0 && ch == 0) return;  // Alt with a character no key of ours makes: nothing, as in the window
   Stroke s;
   s.vk = vk;
   s.ch = ch;

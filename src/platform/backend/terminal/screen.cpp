@@ -533,9 +533,13 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const int count = static_cast<int>(SendMessage(p.hwnd, LB_GETCOUNT, 0, 0));
   const int caret = static_cast<int>(SendMessage(p.hwnd, LB_GETCARETINDEX, 0, 0));
   int first = static_cast<int>(SendMessage(p.hwnd, LB_GETTOPINDEX, 0, 0));
-  // The cells may show fewer lines than the control: keep the caret line in sight.
-  if (rows > 0 && caret >= 0 && caret >= first + rows) first = caret - rows + 1;
-  if (rows > 0 && caret >= 0 && caret < first) first = caret;
+  // The cells may show fewer lines than the control: where the control shows its caret line and
+  // the cells would not, they follow it (a list scrolled away from its caret stays where it is).
+  RECT client{};
+  GetClientRect(p.hwnd, &client);
+  const int item_h = std::max(1, static_cast<int>(SendMessage(p.hwnd, LB_GETITEMHEIGHT, 0, 0)));
+  const int page = std::max(1, (client.bottom - client.top) / item_h);
+  if (rows > 0 && caret >= first && caret < first + page && caret >= first + rows) first = caret - rows + 1;
   first = std::max(0, first);
   const bool bar = (p.info.style & WS_VSCROLL) && count > rows && rows > 0;
   if (bar) {
