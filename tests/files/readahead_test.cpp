@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +28,7 @@ constexpr int kStep = 2900;   // opened again for each, positioned at k x kStep
 
 bool eligible(const char* name) { return std::strstr(name, ".EXE") == nullptr; }
 
-int tasks() {
+int tasks_now() {
   int n = 0;
   for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)e;
@@ -37,21 +37,14 @@ int tasks() {
   return n;
 }
 
-// A thread that has been joined can still stand in /proc/self/task for a moment: the count once it
-// is down to `most` (or what it is after two seconds, for a thread that really stayed).
-int tasks_down_to(int most) {
-  for (int i = 0; i < 400 && tasks() > most; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return tasks();
-}
-
-// The count once it has stopped falling (threads of earlier tests that are still leaving).
-int tasks_settled() {
-  int n = tasks(), same = 0;
-  while (same < 5) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const int now = tasks();
-    same = now == n ? same + 1 : 0;
-    n = now;
+// The threads of this process. A joined thread has ended, but the kernel may list it for a moment
+// longer while it finishes leaving: the count is taken once it has settled at `expected` (or after
+// two seconds, whatever it is then).
+int tasks(int expected = -1) {
+  int n = tasks_now();
+  for (int i = 0; i < 2000 && expected >= 0 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = tasks_now();
   }
   return n;
 }
@@ -161,13 +154,18 @@ class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     std::thread([] {}).join();  // (a sanitizer starts a thread of its own with the first one)
-    tasks_before = tasks_settled();
+    // The fewest seen over a moment: a thread just joined may still be listed while it leaves.
+    tasks_before = tasks_now();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      tasks_before = std::min(tasks_before, tasks_now());
+    }
     fds_before = files_test::open_descriptors();
   }
   void TearDown() override {
     dosfs::set_read_ahead(-1, -1);
     dosfs::reset();
-    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before) << "a worker outlived the search";
+    EXPECT_EQ(tasks(tasks_before), tasks_before) << "a worker outlived the search";
     EXPECT_EQ(files_test::open_descriptors(), fds_before) << "a descriptor leaked";
   }
   int tasks_before = 0, fds_before = 0;
@@ -386,7 +384,7 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
     TSEARCHREC rec{};
     FINDFIRST("C:\\*.*", FA_DIRECTORY, rec);  // the workers start on the tree ...
     dosfs::end_drive_search();                // ... and are stopped at once
-    EXPECT_EQ(tasks_down_to(tasks_before), tasks_before);
+    EXPECT_EQ(tasks(tasks_before), tasks_before);
     EXPECT_EQ(files_test::open_descriptors(), fds_before);
   }
 }

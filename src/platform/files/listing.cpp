@@ -310,7 +310,9 @@ void trim_cache(const std::string& wanted) {
       ++it;
     } else {
       c.index[it->drive_root].erase(dir);
+      ListingPtr gone = std::move(it->listing);
       it = c.items.erase(it);
+      readahead::dispose(std::move(gone));
     }
   }
 }
@@ -556,6 +558,7 @@ uint32_t get32(const uint8_t* p) {
 
 void release(FindSlot& slot) {
   slot.owner = nullptr;
+  readahead::dispose(std::move(slot.listing));
   slot.listing.reset();
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -37,7 +38,8 @@ using Order = std::vector<uint32_t>;
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
 constexpr int kMaxThreads = 8;
-constexpr int kBatch = 3;  // files a worker takes at once beyond the first
+constexpr int kBatch = 3;
+constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go  // files a worker takes at once beyond the first
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
 // passed while it runs is Dropped, and its worker throws the result away.
@@ -82,8 +84,10 @@ struct Engine {
   // program's thread).
   std::vector<JobPtr> trash_jobs;
   std::vector<std::unique_ptr<FileAhead>> trash_files;
+  std::vector<ListingPtr> trash_listings;
 };
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
+std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
 Engine& engine() {
   static Engine e;
   return e;
@@ -123,11 +127,17 @@ int wanted_threads() {
   if (env && env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
   // The program's own thread keeps a core to itself; with fewer than four the workers would only
   // take time from it, so read-ahead stays off there.
+  // Workers only where cores are idle: on a machine busy with other work they would take time
+  // from the program's thread instead of waiting time.
   cpu_set_t set;
   int cores = 1;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
   if (cores < 4) return 0;
-  return std::min(cores - 1, kMaxThreads);
+  int idle = cores;
+  double load = 0;
+  if (getloadavg(&load, 1) == 1) idle = cores - int(load + 0.999);
+  const int n = std::min({cores - 1, idle / 2, kMaxThreads});
+  return n >= 2 ? n : 0;
 }
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
@@ -197,12 +207,20 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
 // What the program has finished with goes to the workers, and one of them is woken to let it go
 // once there is a fair amount; the lock is held.
 void hand_over_disposed(Engine& e) {
+  if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash) return;  // the workers are behind
   try {
     for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
   }
   g_disposed.clear();
-  if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() >= 32) e.work.notify_one();
+  try {
+    for (auto& d : g_disposed_listings) e.trash_listings.push_back(std::move(d));
+  } catch (const std::bad_alloc&) {
+  }
+  g_disposed_listings.clear();
+  if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() + e.trash_listings.size() >= 32) {
+    e.work.notify_one();
+  }
 }
 
 // Adds jobs; the lock is held.
@@ -326,16 +344,19 @@ void worker() {
     bool (*eligible)(const char*);
     std::vector<JobPtr> trash_jobs;
     std::vector<std::unique_ptr<FileAhead>> trash_files;
+    std::vector<ListingPtr> trash_listings;
     {
       auto lock = hold(e.mutex);
       for (;;) {
         if (e.stopping) return;
-        if (!e.trash_jobs.empty() || !e.trash_files.empty()) {
+        if (!e.trash_jobs.empty() || !e.trash_files.empty() || !e.trash_listings.empty()) {
           trash_jobs.swap(e.trash_jobs);
           trash_files.swap(e.trash_files);
+          trash_listings.swap(e.trash_listings);
           lock.unlock();
           trash_jobs.clear();
           trash_files.clear();
+          trash_listings.clear();
           lock.lock();
           continue;
         }
@@ -447,6 +468,8 @@ void end() {
   auto lock = hold(e.mutex);
   e.threads.clear();
   g_disposed.clear();
+  g_disposed_listings.clear();
+  e.trash_listings.clear();
   e.trash_jobs.clear();
   e.trash_files.clear();
   e.jobs.clear();
@@ -545,8 +568,27 @@ void dispose(std::unique_ptr<FileAhead> file) {
   }
   if (g_disposed.size() >= 64) {
     auto& e = engine();
-    auto lock = hold(e.mutex);
-    hand_over_disposed(e);
+    {
+      auto lock = hold(e.mutex);
+      hand_over_disposed(e);
+    }
+    g_disposed.clear();  // what the workers could not take yet is let go here
+  }
+}
+
+void dispose(ListingPtr listing) {
+  if (!listing || !active()) return;
+  try {
+    g_disposed_listings.push_back(std::move(listing));
+  } catch (const std::bad_alloc&) {
+  }
+  if (g_disposed_listings.size() >= 64) {
+    auto& e = engine();
+    {
+      auto lock = hold(e.mutex);
+      hand_over_disposed(e);
+    }
+    g_disposed_listings.clear();
   }
 }
 
@@ -574,7 +616,13 @@ void wait_idle() {
 
 void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   auto& e = engine();
-  if (!e.with_files.load(std::memory_order_relaxed)) return;
+  if (!e.active.load()) return;
+  if (!e.with_files.load(std::memory_order_relaxed)) {
+    // A text search spends its time in its files, which are not read ahead: listings ahead would
+    // save it little, and the workers would only compete with it for the cores.
+    end();
+    return;
+  }
   auto lock = hold(e.mutex);
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;

@@ -50,6 +50,8 @@ void set_threads(int threads, int files);
 void wait_idle();
 // A file the program has finished with: closed and freed by a worker.
 void dispose(std::unique_ptr<FileAhead> file);
+// A listing the program lets go of: if it was the last hold on it, a worker closes its folder.
+void dispose(ListingPtr listing);
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
 
