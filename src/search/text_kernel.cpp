@@ -227,19 +227,6 @@ namespace textkernel_detail {
 
 bool WIDE_FIRST_LOOK = false;
 
-void first_look_totals_plain(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total, int32_t* first) {
-  uint32_t running = q.byte_value[at[0]];
-  total[0] = 0;
-  first[0] = q.first_hit[at[0]];
-  for (int32_t i = 1; i < covered; ++i) {
-    const uint8_t b = at[i];
-    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
-    total[i] = running;
-    running += q.byte_value[b] + pair_mark;
-    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
-  }
-  total[covered] = running;
-}
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CORVANE_WIDE_FIRST_LOOK 1
@@ -403,6 +390,86 @@ void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32
   for (int32_t k = 0; k < positions; ++k) over_matched[k] = static_cast<uint8_t>(over_matched[k] + over_space[k]);
 }
 
+
+namespace {
+
+// The first-look bound of window k, one at a time.
+inline bool first_look_passes(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                              const uint8_t* over_space, int32_t k, int32_t threshold) {
+  const uint32_t sum = total[k + q.length] - total[k];
+  const int32_t over = over_matched[k];
+  const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) - over + q.always_matched;
+  int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + q.always_paired;
+  next = next < matched ? next : matched;
+  const int32_t gained = static_cast<int32_t>(sum >> 16) - 6 * over + 3 * over_space[k];
+  return gained + 3 * next > threshold;
+}
+
+}  // namespace
+
+void first_look_pass_plain(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                           const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass) {
+  uint64_t bits = 0;
+  for (int32_t k = 0; k < positions; ++k) {
+    if (first_look_passes(q, total, first, over_matched, over_space, k, threshold)) bits |= uint64_t{1} << (k & 63);
+    if ((k & 63) == 63) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  if ((positions & 63) != 0) pass[positions >> 6] = bits;
+}
+
+#if defined(CORVANE_WIDE_FIRST_LOOK)
+// The same bound eight positions at a time.
+__attribute__((target("avx2"))) void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first,
+                                                         const uint8_t* over_matched, const uint8_t* over_space,
+                                                         int32_t positions, int32_t threshold, uint64_t* pass) {
+  const int32_t L = q.length;
+  // the bits gathered in a register, each word stored once it is full, and the last one at the end
+  uint64_t bits = 0;
+  int32_t k = 0;
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i matched_add = _mm256_set1_epi32(q.always_matched);
+  const __m256i paired_add = _mm256_set1_epi32(q.always_paired);
+  const __m256i limit = _mm256_set1_epi32(threshold);
+  for (; k + 8 <= positions; k += 8) {
+    const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(total + k + L)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(total + k)));
+    const __m256i over = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(over_matched + k)));
+    const __m256i space = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(over_space + k)));
+    const __m256i matched =
+        _mm256_sub_epi32(_mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(sum, 8), low), matched_add), over);
+    const __m256i next = _mm256_min_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(sum, low), paired_add),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + k))),
+        matched);
+    const __m256i over3 = _mm256_add_epi32(over, _mm256_add_epi32(over, over));
+    const __m256i gained = _mm256_add_epi32(_mm256_sub_epi32(_mm256_srli_epi32(sum, 16), _mm256_add_epi32(over3, over3)),
+                                            _mm256_add_epi32(space, _mm256_add_epi32(space, space)));
+    const __m256i bound = _mm256_add_epi32(gained, _mm256_add_epi32(next, _mm256_add_epi32(next, next)));
+    const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, limit)));
+    bits |= static_cast<uint64_t>(mask) << (k & 63);
+    if ((k & 63) == 56) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  for (; k < positions; ++k) {
+    if (first_look_passes(q, total, first, over_matched, over_space, k, threshold)) bits |= uint64_t{1} << (k & 63);
+    if ((k & 63) == 63) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  if ((positions & 63) != 0) pass[positions >> 6] = bits;
+}
+#else
+void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                          const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass) {
+  first_look_pass_plain(q, total, first, over_matched, over_space, positions, threshold, pass);
+}
+#endif
 }  // namespace textkernel_detail
 
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position) {

@@ -191,9 +191,33 @@ void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32
 // byte's own correction of the pair field for i < covered (values below). The plain one, byte by
 // byte, and the wide one, eight bytes at a time (only where wide_first_look_available() and
 // q.wide_ok), which gives the very same arrays.
-void first_look_totals_plain(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total, int32_t* first);
+inline void first_look_totals_plain(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total,
+                                    int32_t* first) {
+  uint32_t running = q.byte_value[at[0]];
+  total[0] = 0;
+  first[0] = q.first_hit[at[0]];
+  for (int32_t i = 1; i < covered; ++i) {
+    const uint8_t b = at[i];
+    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
+    total[i] = running;
+    running += q.byte_value[b] + pair_mark;
+    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
+  }
+  total[covered] = running;
+}
 void first_look_totals_wide(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total, int32_t* first);
 extern bool WIDE_FIRST_LOOK;  // set by use_wide_first_look
+
+// The first-look bound of the windows k < positions from those totals (the values' fields:
+// gain + matched, matched, pairs; the capped values' excess taken off, the pairs at most the
+// matched): bit k & 63 of pass[k >> 6] is set where it beats `threshold`, every other bit of the
+// (positions + 63) / 64 words is clear. The plain one one position at a time (the plain scan
+// itself looks four at a time with SSE2, then checks the same bound again), the wide one eight
+// at a time (AVX2), with the very same bits.
+void first_look_pass_plain(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                           const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass);
+void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                          const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass);
 
 
 // The first look over up to RUN positions at a time. Each byte of the run gets the value
@@ -256,6 +280,15 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
+  if (WIDE_FIRST_LOOK && q.wide_ok) {
+    // the positions whose first-look bound beats the threshold as it is now, considered in order
+    uint64_t pass[RUN / 64 + 1];
+    first_look_pass_wide(q, total, first, over_matched, over_space, positions, threshold, pass);
+    for (int32_t word = 0; word * 64 < positions; ++word) {
+      for (uint64_t mask = pass[word]; mask != 0; mask &= mask - 1) consider(word * 64 + __builtin_ctzll(mask));
+    }
+    return best;
+  }
   int32_t k = 0;
 #if defined(__SSE2__)
   // four positions at a time; those that pass are considered one by one, in order

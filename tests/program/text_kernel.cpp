@@ -481,6 +481,22 @@ TEST(TextKernels, WideFirstLookGivesThePlainTotals) {
     textkernel_detail::first_look_totals_wide(q, bytes.data() + from, covered, total_wide.data(), first_wide.data());
     ASSERT_EQ(total_wide, total_plain) << "round " << round << " covered=" << covered << " L=" << q.length;
     ASSERT_EQ(first_wide, first_plain) << "round " << round << " covered=" << covered << " L=" << q.length;
+    // and the positions whose first-look bound beats a threshold, with the capped values' excess
+    // of long queries taken off, for thresholds that pass every window, some of them, or none
+    const int32_t positions = covered - q.length + 1;
+    if (positions < 1 || positions > RUN) continue;
+    std::vector<uint8_t> over_matched(RUN + 16), over_space(RUN + 16);
+    textkernel_detail::capped_excess(q, bytes.data(), from, positions, covered, over_matched.data(), over_space.data());
+    const int32_t L = q.length;
+    for (const int32_t threshold : {-100000, 0, L, 2 * L, 4 * L, 6 * L, 8 * L, static_cast<int32_t>(rng() % (9 * L + 1))}) {
+      std::vector<uint64_t> pass_plain(RUN / 64 + 1, 7), pass_wide(RUN / 64 + 1, 7);
+      textkernel_detail::first_look_pass_plain(q, total_plain.data(), first_plain.data(), over_matched.data(),
+                                               over_space.data(), positions, threshold, pass_plain.data());
+      textkernel_detail::first_look_pass_wide(q, total_plain.data(), first_plain.data(), over_matched.data(),
+                                              over_space.data(), positions, threshold, pass_wide.data());
+      ASSERT_EQ(pass_wide, pass_plain) << "round " << round << " positions=" << positions << " L=" << L
+                                       << " threshold=" << threshold;
+    }
   }
 }
 
