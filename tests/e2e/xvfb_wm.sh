@@ -73,7 +73,7 @@ until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get
 xv_keys Return
 box=""
 find_box() {
-  for w in $(xdotool search --onlyvisible --class corvane 2>/dev/null); do
+  for w in $(xv_search --onlyvisible --class corvane); do
     [ "$w" != "$main" ] && prop "$w" _NET_WM_WINDOW_TYPE | grep -q DIALOG && box=$w && return 0
   done
   return 1
