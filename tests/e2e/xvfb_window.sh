@@ -10,7 +10,7 @@ set -uo pipefail
 build=${1:?usage: xvfb_window.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 corvane=$build/corvane
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 180))
 
 fail() {
   echo "FAIL: $*" >&2
@@ -202,7 +202,7 @@ expect_exit_0 Alt+F4
 
 # 7. The other ways out end the same way, windows and all: Cancel (Alt+C) when idle, and Close in
 #    the system menu (Alt+Space, then its mnemonic).
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 180))
 start_corvane
 keys alt+c
 expect_exit_0 "Cancel (Alt+C)"

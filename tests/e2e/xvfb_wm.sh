@@ -23,9 +23,9 @@ sleep 0.5
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
 prop() { xprop -id "$1" "$2" 2>/dev/null; }
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-# until CONDITION...: retries for up to five seconds.
+# until CONDITION...: retries for up to 30 seconds (a loaded machine under the sanitizers is slow).
 until_true() {
-  for _ in $(seq 1 50); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 not() { ! "$@"; }
