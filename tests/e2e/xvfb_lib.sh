@@ -11,7 +11,9 @@ set -uo pipefail
 BUILD=$(cd "${1:?usage: bash $0 BUILD_DIR}" && pwd)
 XV_NAME=$(basename "$0" .sh)
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/cv-$XV_NAME.XXXXXX")
-XV_DEADLINE=$((SECONDS + ${XV_SECONDS:-90}))
+# (what a run may take in all before it counts as a hang: generous, for a loaded 2-core machine
+# running the sanitizer build)
+XV_DEADLINE=$((SECONDS + ${XV_SECONDS:-240}))
 XV_PID="" XV_XVFB="" XV_CODE="" XV_EXTRA_PIDS=()
 
 xv_fail() {
