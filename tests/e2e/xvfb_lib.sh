@@ -51,9 +51,11 @@ for tool in Xvfb xdotool xprop import convert; do
 done
 [ -x "$BUILD/corvane" ] || xv_fail "$BUILD/corvane was not built"
 
-# A display of our own: Xvfb picks a free number itself and tells it through a descriptor.
+# A display of our own: Xvfb picks a free number itself and tells it through a descriptor. It
+# never resets: a server resets when its last client leaves, and a client that connects while it
+# does (a window manager started right after the first probe) is refused.
 xv_display() {
-  Xvfb -displayfd 3 -screen 0 "${XV_SCREEN:-1024x768x24}" -nolisten tcp ${XV_XVFB_ARGS:-} 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XV_SCREEN:-1024x768x24}" -nolisten tcp -noreset ${XV_XVFB_ARGS:-} 3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
   XV_XVFB=$!
   until [ -s "$TMP/display" ]; do
     kill -0 "$XV_XVFB" 2>/dev/null || xv_fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"

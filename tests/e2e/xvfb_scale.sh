@@ -6,7 +6,8 @@
 # picture pixel-doubled. Screenshots at scale 1 and 2 are kept in the build folder.
 source "$(dirname "$0")/xvfb_lib.sh"
 XV_SCREEN=2000x1500x24
-XV_XVFB_ARGS=-noreset  # the resources set with xrdb outlive the clients between the runs
+# (xv_display's Xvfb never resets, so the resources set with xrdb outlive the clients between
+# the runs)
 xv_display
 
 command -v xrdb >/dev/null || xv_fail "xrdb is not installed (tools/deps.sh test installs x11-xserver-utils)"

@@ -43,8 +43,9 @@ echo one >"$tmp/tree/FILE.TXT"
 echo two >"$tmp/tree/SUB/FILE.TXT"
 echo three >"$tmp/tree/OTHER.DAT"
 
-# ---- a display of our own: Xvfb picks a free number itself and tells it through a descriptor
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+# ---- a display of our own: Xvfb picks a free number itself and tells it through a descriptor;
+# it never resets (a client connecting while the server resets after its last client left is refused)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 until [ -s "$tmp/display" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
