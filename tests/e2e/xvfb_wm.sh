@@ -8,24 +8,9 @@
 source "$(dirname "$0")/xvfb_lib.sh"
 command -v openbox >/dev/null || xv_fail "openbox is not installed (tools/deps.sh test installs it)"
 xv_display
-# On a loaded machine openbox has been seen to fail to open a display that had just answered
-# xdotool: when it ends at start while Xvfb is still there, it is started again.
-openbox_starts=0
-start_openbox() {
-  openbox_starts=$((openbox_starts + 1))
-  openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-  openbox_pid=$!
-  XV_EXTRA_PIDS+=($openbox_pid)
-}
-start_openbox
+openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
+XV_EXTRA_PIDS+=($!)
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  kill -0 "$XV_XVFB" 2>/dev/null || xv_fail "Xvfb ended: $(cat "$TMP/xvfb.log")"
-  if ! kill -0 "$openbox_pid" 2>/dev/null; then
-    [ $openbox_starts -lt 5 ] || xv_fail "openbox did not start ($openbox_starts tries): $(cat "$TMP/openbox.log")"
-    echo "openbox ended at start: $(cat "$TMP/openbox.log"); starting it again" >&2
-    sleep 0.5
-    start_openbox
-  fi
   [ $SECONDS -lt $XV_DEADLINE ] || xv_fail "openbox did not start: $(cat "$TMP/openbox.log")"
   sleep 0.1
 done
