@@ -93,7 +93,16 @@ for w in $stacking; do case $w in "$main_hex"|"$box_hex") top_of_ours=$w ;; esac
 [ "$top_of_ours" = "$box_hex" ] || xv_fail "after a click on the main window the box is not above it: $stacking"
 
 # 4. Minimising the main window takes the box with it; bringing the main window back brings the
-#    box back too, with the focus, and the box still answers.
+#    box back too, with the focus, and the box still answers. The minimise waits until the focus
+#    has stayed at the box for a second: a program still behind with its answer to the click
+#    (the box raised and activated) would bring the windows straight back.
+settled=0
+for _ in $(seq 1 300); do
+  if [ "$(active)" = "$box_hex" ]; then settled=$((settled + 1)); else settled=0; fi
+  [ $settled -ge 10 ] && break
+  sleep 0.1
+done
+[ $settled -ge 10 ] || xv_fail "the focus did not stay at the box (at $(active))"
 xdotool windowminimize "$main"
 until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "the main window was not minimised"
 xdotool windowactivate "$main" 2>/dev/null
