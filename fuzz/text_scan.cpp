@@ -122,12 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t bars[4] = {0, static_cast<uint16_t>(top - 1 - (mode >> 1 & 3)), static_cast<uint16_t>(top + (mode >> 1 & 1)),
                               static_cast<uint16_t>(32768 + 4 * L - (mode >> 1 & 1))};
     const uint16_t bar = bars[mode >> 6];
-    uint16_t fast_best_so_far = 0;
+    uint16_t fast_best_so_far = 0, narrow_best_so_far = 0;
     for (size_t i = 0; i < chunks.size(); ++i) {
       const KernelChunk k(chunks[i]);
       const int32_t n = static_cast<int32_t>(chunks[i].size());
+      // the first look wide (where the processor has AVX2) and byte by byte
+      use_wide_first_look(true);
       fuzz::check(above(fast_best(*owner, k, fast_best_so_far, bar), bar) == above(expected[i], bar),
                   "new bests above the bar equal the plain scan's",
+                  "L=" + std::to_string(query.size()) + " n=" + std::to_string(n) + " bar=" + std::to_string(bar));
+      use_wide_first_look(false);
+      fuzz::check(above(fast_best(*owner, k, narrow_best_so_far, bar), bar) == above(expected[i], bar),
+                  "new bests above the bar equal the plain scan's with the first look byte by byte",
                   "L=" + std::to_string(query.size()) + " n=" + std::to_string(n) + " bar=" + std::to_string(bar));
       // the bound is never below the score, at every position of a short chunk
       if (n <= 600) {

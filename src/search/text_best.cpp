@@ -19,6 +19,12 @@ bool plain_score_wanted() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+// CORVANE_NO_AVX2=1 keeps the first look of the fast scan to the plain one, byte by byte.
+bool wide_first_look_wanted() {
+  const char* value = std::getenv("CORVANE_NO_AVX2");
+  return value == nullptr || std::strcmp(value, "1") != 0;
+}
+
 void best_file_start() { BESTCORRELOFFILE = 0; }
 
 void best_file_end() {
@@ -87,6 +93,7 @@ void FINDBESTTEXT() {
   if (ZEROOUT) EMPTYTABLE();
   TEXT_LENGTH = static_cast<uint16_t>(strnlen(NULLT_BUFFER, MAX_TEXT_QUERY));
   BEST_STEPS = plain_score_wanted() ? &PLAIN_STEPS : &FAST_STEPS;
+  use_wide_first_look(wide_first_look_wanted());
   prepare_best_query(BEST_QUERY, reinterpret_cast<const uint8_t*>(TEXT_BUFFER), TEXT_LENGTH);
   WalkHooks hooks;
   hooks.text_walk = true;

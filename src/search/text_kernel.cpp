@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -195,9 +198,92 @@ void prepare_best_query(BestQuery& q, const uint8_t* query, int32_t length) {
       }
     }
   }
+  for (int32_t w = 0; w < 2048; ++w) {
+    uint32_t bits = 0;
+    for (int32_t k = 0; k < 32; ++k) bits |= static_cast<uint32_t>(q.pair_flag[w << 5 | k]) << k;
+    q.pair_bits[w] = bits;
+  }
+  q.first_byte[0] = q.first_byte[1] = -1;
+  int32_t first_bytes = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (!q.first_hit[b]) continue;
+    if (first_bytes < 2) q.first_byte[first_bytes] = b;
+    ++first_bytes;
+  }
+  q.wide_ok = first_bytes <= 2;
+  std::memset(q.value_bits, 0, sizeof q.value_bits);
+  q.other_value = 0;
+  q.space_value = q.byte_value[static_cast<int>(' ')];
+  for (int b = 0; b < 256; ++b) {
+    if (q.byte_value[b] == 0) continue;
+    q.value_bits[b >> 5] |= 1u << (b & 31);
+    if (b == ' ') continue;
+    if (q.other_value != 0 && q.other_value != q.byte_value[b]) q.wide_ok = false;
+    q.other_value = q.byte_value[b];
+  }
 }
 
 namespace textkernel_detail {
+
+bool WIDE_FIRST_LOOK = false;
+
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CORVANE_WIDE_FIRST_LOOK 1
+// Eight bytes at a time: the byte values and the pair words gathered, the pair bit shifted out,
+// the values summed within the eight lanes (a prefix sum in three steps) and the running total
+// carried from one eight to the next.
+__attribute__((target("avx2"))) void first_look_totals_wide(const BestQuery& q, const uint8_t* at, int32_t covered,
+                                                           uint32_t* total, int32_t* first) {
+  uint32_t running = q.byte_value[at[0]];
+  total[0] = 0;
+  first[0] = q.first_hit[at[0]];
+  int32_t i = 1;
+  const __m256i low5 = _mm256_set1_epi32(31);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i seventh = _mm256_set1_epi32(7);
+  const __m256i first_a = _mm256_set1_epi32(q.first_byte[0]);
+  const __m256i first_b = _mm256_set1_epi32(q.first_byte[1]);
+  const __m256i value_bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q.value_bits));
+  const __m256i other_value = _mm256_set1_epi32(static_cast<int>(q.other_value));
+  const __m256i space_value = _mm256_set1_epi32(static_cast<int>(q.space_value));
+  const __m256i space = _mm256_set1_epi32(' ');
+  const __m256i zero = _mm256_setzero_si256();
+  const int* bits = reinterpret_cast<const int*>(q.pair_bits);
+  __m256i carry = _mm256_set1_epi32(static_cast<int>(running));
+  for (; i + 8 <= covered; i += 8) {
+    const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)));
+    const __m256i before = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i - 1)));
+    const __m256i pair = _mm256_or_si256(_mm256_slli_epi32(before, 8), b);
+    const __m256i word = _mm256_i32gather_epi32(bits, _mm256_srli_epi32(pair, 5), 4);
+    const __m256i mark = _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(pair, low5)), one);
+    const __m256i held = _mm256_and_si256(
+        _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(value_bits, _mm256_srli_epi32(b, 5)), _mm256_and_si256(b, low5)), one);
+    const __m256i held_value = _mm256_blendv_epi8(other_value, space_value, _mm256_cmpeq_epi32(b, space));
+    const __m256i value = _mm256_add_epi32(_mm256_and_si256(_mm256_sub_epi32(zero, held), held_value), mark);
+    __m256i sum = _mm256_add_epi32(value, _mm256_slli_si256(value, 4));
+    sum = _mm256_add_epi32(sum, _mm256_slli_si256(sum, 8));
+    sum = _mm256_add_epi32(sum, _mm256_shuffle_epi32(_mm256_permute2x128_si256(sum, sum, 0x08), 0xff));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(total + i), _mm256_add_epi32(carry, _mm256_sub_epi32(sum, value)));
+    carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(sum, seventh));
+    const __m256i hit = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(b, first_a), _mm256_cmpeq_epi32(b, first_b)), one);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i), _mm256_sub_epi32(hit, mark));
+  }
+  running = static_cast<uint32_t>(_mm256_cvtsi256_si32(carry));
+  for (; i < covered; ++i) {
+    const uint8_t b = at[i];
+    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
+    total[i] = running;
+    running += q.byte_value[b] + pair_mark;
+    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
+  }
+  total[covered] = running;
+}
+#else
+void first_look_totals_wide(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total, int32_t* first) {
+  first_look_totals_plain(q, at, covered, total, first);
+}
+#endif
 
 int32_t in_place_count(const BestQuery& q, const uint8_t* chunk, int32_t position, int32_t limit) {
   const uint8_t* at = chunk + position;
@@ -304,6 +390,86 @@ void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32
   for (int32_t k = 0; k < positions; ++k) over_matched[k] = static_cast<uint8_t>(over_matched[k] + over_space[k]);
 }
 
+
+namespace {
+
+// The first-look bound of window k, one at a time.
+inline bool first_look_passes(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                              const uint8_t* over_space, int32_t k, int32_t threshold) {
+  const uint32_t sum = total[k + q.length] - total[k];
+  const int32_t over = over_matched[k];
+  const int32_t matched = static_cast<int32_t>(sum >> 8 & 0xff) - over + q.always_matched;
+  int32_t next = static_cast<int32_t>(sum & 0xff) + first[k] + q.always_paired;
+  next = next < matched ? next : matched;
+  const int32_t gained = static_cast<int32_t>(sum >> 16) - 6 * over + 3 * over_space[k];
+  return gained + 3 * next > threshold;
+}
+
+}  // namespace
+
+void first_look_pass_plain(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                           const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass) {
+  uint64_t bits = 0;
+  for (int32_t k = 0; k < positions; ++k) {
+    if (first_look_passes(q, total, first, over_matched, over_space, k, threshold)) bits |= uint64_t{1} << (k & 63);
+    if ((k & 63) == 63) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  if ((positions & 63) != 0) pass[positions >> 6] = bits;
+}
+
+#if defined(CORVANE_WIDE_FIRST_LOOK)
+// The same bound eight positions at a time.
+__attribute__((target("avx2"))) void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first,
+                                                         const uint8_t* over_matched, const uint8_t* over_space,
+                                                         int32_t positions, int32_t threshold, uint64_t* pass) {
+  const int32_t L = q.length;
+  // the bits gathered in a register, each word stored once it is full, and the last one at the end
+  uint64_t bits = 0;
+  int32_t k = 0;
+  const __m256i low = _mm256_set1_epi32(0xff);
+  const __m256i matched_add = _mm256_set1_epi32(q.always_matched);
+  const __m256i paired_add = _mm256_set1_epi32(q.always_paired);
+  const __m256i limit = _mm256_set1_epi32(threshold);
+  for (; k + 8 <= positions; k += 8) {
+    const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(total + k + L)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(total + k)));
+    const __m256i over = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(over_matched + k)));
+    const __m256i space = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(over_space + k)));
+    const __m256i matched =
+        _mm256_sub_epi32(_mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(sum, 8), low), matched_add), over);
+    const __m256i next = _mm256_min_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(sum, low), paired_add),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + k))),
+        matched);
+    const __m256i over3 = _mm256_add_epi32(over, _mm256_add_epi32(over, over));
+    const __m256i gained = _mm256_add_epi32(_mm256_sub_epi32(_mm256_srli_epi32(sum, 16), _mm256_add_epi32(over3, over3)),
+                                            _mm256_add_epi32(space, _mm256_add_epi32(space, space)));
+    const __m256i bound = _mm256_add_epi32(gained, _mm256_add_epi32(next, _mm256_add_epi32(next, next)));
+    const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, limit)));
+    bits |= static_cast<uint64_t>(mask) << (k & 63);
+    if ((k & 63) == 56) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  for (; k < positions; ++k) {
+    if (first_look_passes(q, total, first, over_matched, over_space, k, threshold)) bits |= uint64_t{1} << (k & 63);
+    if ((k & 63) == 63) {
+      pass[k >> 6] = bits;
+      bits = 0;
+    }
+  }
+  if ((positions & 63) != 0) pass[positions >> 6] = bits;
+}
+#else
+void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                          const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass) {
+  first_look_pass_plain(q, total, first, over_matched, over_space, positions, threshold, pass);
+}
+#endif
 }  // namespace textkernel_detail
 
 int32_t best_window_bound(const BestQuery& q, const uint8_t* chunk, int32_t position) {
@@ -382,4 +548,17 @@ int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position)
     case 3: return marks ? window_score_in<3, true>(q, at) : window_score_in<3, false>(q, at);
     default: return marks ? window_score_in<4, true>(q, at) : window_score_in<4, false>(q, at);
   }
+}
+
+bool wide_first_look_available() {
+#if defined(CORVANE_WIDE_FIRST_LOOK)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool use_wide_first_look(bool wanted) {
+  textkernel_detail::WIDE_FIRST_LOOK = wanted && wide_first_look_available();
+  return textkernel_detail::WIDE_FIRST_LOOK;
 }

@@ -86,6 +86,13 @@ struct BestQuery {
   // is marked when the query holds it folded.
   uint32_t byte_value[256] = {};
   uint8_t pair_flag[65536] = {};
+  // The same pairs as bits (pair a << 8 | b is bit b & 31 of word a << 3 | b >> 5), and the
+  // bytes that first_hit marks (-1 for none), for the wide first look.
+  uint32_t pair_bits[2048] = {};
+  int32_t first_byte[2] = {-1, -1};
+  uint32_t value_bits[8] = {};   // the bytes whose value is not 0, as a set of 256 bits
+  uint32_t other_value = 0, space_value = 0;  // the value of such a byte other than the space, and the space's
+  bool wide_ok = false;  // the wide first look can stand for the plain one (at most two first bytes)
   // The values whose count the first look caps at the query's (the others it counts in full):
   // those that text is likeliest to hold more often than the query does.
   int32_t capped = 0;
@@ -113,6 +120,13 @@ int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position)
 template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at);
+
+// The first look is done eight bytes at a time with AVX2 where the processor has it, unless it
+// was turned off (CORVANE_NO_AVX2=1); the plain first look gives the very same sums. Answers
+// whether the wide first look is in use after the call.
+bool use_wide_first_look(bool wanted);
+// Whether this build and processor can do the wide first look at all.
+bool wide_first_look_available();
 
 // ---------------------------------------------------------------- implementation of the template
 namespace textkernel_detail {
@@ -172,6 +186,39 @@ constexpr int32_t RUN_BYTES = RUN + 252;
 void capped_excess(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t positions, int32_t covered,
                    uint8_t* over_matched, uint8_t* over_space);
 
+// The running totals of the first look over the bytes at[0 .. covered - 1] (covered >= 1):
+// total[i] = the sum of the values of bytes 0 .. i - 1 for i in 0 .. covered, first[i] = the first
+// byte's own correction of the pair field for i < covered (values below). The plain one, byte by
+// byte, and the wide one, eight bytes at a time (only where wide_first_look_available() and
+// q.wide_ok), which gives the very same arrays.
+inline void first_look_totals_plain(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total,
+                                    int32_t* first) {
+  uint32_t running = q.byte_value[at[0]];
+  total[0] = 0;
+  first[0] = q.first_hit[at[0]];
+  for (int32_t i = 1; i < covered; ++i) {
+    const uint8_t b = at[i];
+    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
+    total[i] = running;
+    running += q.byte_value[b] + pair_mark;
+    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
+  }
+  total[covered] = running;
+}
+void first_look_totals_wide(const BestQuery& q, const uint8_t* at, int32_t covered, uint32_t* total, int32_t* first);
+extern bool WIDE_FIRST_LOOK;  // set by use_wide_first_look
+
+// The first-look bound of the windows k < positions from those totals (the values' fields:
+// gain + matched, matched, pairs; the capped values' excess taken off, the pairs at most the
+// matched): bit k & 63 of pass[k >> 6] is set where it beats `threshold`, every other bit of the
+// (positions + 63) / 64 words is clear. The plain one one position at a time (the plain scan
+// itself looks four at a time with SSE2, then checks the same bound again), the wide one eight
+// at a time (AVX2), with the very same bits.
+void first_look_pass_plain(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                           const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass);
+void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32_t* first, const uint8_t* over_matched,
+                          const uint8_t* over_space, int32_t positions, int32_t threshold, uint64_t* pass);
+
 
 // The first look over up to RUN positions at a time. Each byte of the run gets the value
 //   (gain + 1) << 16  +  1 << 8    when the query holds it (folded), else 0,
@@ -193,18 +240,11 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   alignas(16) uint8_t over_matched[RUN + 16];
   alignas(16) uint8_t over_space[RUN + 16];
   capped_excess(q, chunk, from, positions, covered, over_matched, over_space);
-  const uint8_t* at = chunk + from;
-  uint32_t running = q.byte_value[at[0]];
-  total[0] = 0;
-  first[0] = q.first_hit[at[0]];
-  for (int32_t i = 1; i < covered; ++i) {
-    const uint8_t b = at[i];
-    const uint32_t pair_mark = q.pair_flag[static_cast<unsigned>(at[i - 1]) << 8 | b];
-    total[i] = running;
-    running += q.byte_value[b] + pair_mark;
-    first[i] = q.first_hit[b] - static_cast<int32_t>(pair_mark);
+  if (WIDE_FIRST_LOOK && q.wide_ok) {
+    first_look_totals_wide(q, chunk + from, covered, total, first);
+  } else {
+    first_look_totals_plain(q, chunk + from, covered, total, first);
   }
-  total[covered] = running;
   // the constant parts: the query's bytes 255
   const int32_t always_matched = q.always_matched, always_paired = q.always_paired;
   int32_t threshold = best - q.base - q.always_gain - always_matched;
@@ -240,6 +280,15 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
+  if (WIDE_FIRST_LOOK && q.wide_ok) {
+    // the positions whose first-look bound beats the threshold as it is now, considered in order
+    uint64_t pass[RUN / 64 + 1];
+    first_look_pass_wide(q, total, first, over_matched, over_space, positions, threshold, pass);
+    for (int32_t word = 0; word * 64 < positions; ++word) {
+      for (uint64_t mask = pass[word]; mask != 0; mask &= mask - 1) consider(word * 64 + __builtin_ctzll(mask));
+    }
+    return best;
+  }
   int32_t k = 0;
 #if defined(__SSE2__)
   // four positions at a time; those that pass are considered one by one, in order

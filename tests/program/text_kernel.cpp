@@ -416,8 +416,14 @@ TEST(TextKernels, BestMatchesThePlainScan) {
     const RandomCase rc = random_case(rng, long_query ? 1500 : 30000, long_query ? 249 : 12);
     const plain::Chunk c(rc.data);
     const uint16_t start = round % 3 == 0 ? 0 : static_cast<uint16_t>(32768 - 2 * rc.query.size() + rng() % 20);
-    ASSERT_EQ(fast_best_events(c, rc.query, start), plain::best_events(c, rc.query, start))
-        << "round " << round << " n=" << c.n << " L=" << rc.query.size() << " start=" << start;
+    const auto expected = plain::best_events(c, rc.query, start);
+    // with the wide first look where the processor has it, and byte by byte
+    for (const bool wide : {true, false}) {
+      use_wide_first_look(wide);
+      ASSERT_EQ(fast_best_events(c, rc.query, start), expected)
+          << "round " << round << " n=" << c.n << " L=" << rc.query.size() << " start=" << start << " wide=" << wide;
+    }
+    use_wide_first_look(true);
   }
 }
 
@@ -441,9 +447,55 @@ TEST(TextKernels, BestAboveTheTablesBarMatchesThePlainScan) {
                              static_cast<uint16_t>(top + 1),
                              static_cast<uint16_t>(32768 + 4 * L - 1),
                              static_cast<uint16_t>(32768 + 4 * L)};
-    for (uint16_t bar : bars) {
-      ASSERT_EQ(above(fast_best_events(c, rc.query, 0, bar), bar), above(expected, bar))
-          << "round " << round << " n=" << c.n << " L=" << L << " bar=" << bar;
+    for (const bool wide : {true, false}) {
+      use_wide_first_look(wide);
+      for (uint16_t bar : bars) {
+        ASSERT_EQ(above(fast_best_events(c, rc.query, 0, bar), bar), above(expected, bar))
+            << "round " << round << " n=" << c.n << " L=" << L << " bar=" << bar << " wide=" << wide;
+      }
+    }
+    use_wide_first_look(true);
+  }
+}
+
+TEST(TextKernels, WideFirstLookGivesThePlainTotals) {
+  // The running totals and first-byte corrections, array for array, over runs of every length
+  // up to the longest (a run of positions and a window behind it), queries of 1 to 249 bytes.
+  if (!wide_first_look_available()) GTEST_SKIP() << "this processor has no AVX2: there is no wide first look to compare";
+  using textkernel_detail::RUN;
+  std::mt19937 rng(43);
+  for (int round = 0; round < 600; ++round) {
+    const RandomCase rc = random_case(rng, 30000, round % 3 == 0 ? 249 : 20);
+    const auto owner = std::make_unique<BestQuery>();
+    BestQuery& q = *owner;
+    prepare_best_query(q, reinterpret_cast<const uint8_t*>(rc.query.data()), static_cast<int32_t>(rc.query.size()));
+    ASSERT_TRUE(q.wide_ok) << "round " << round;
+    std::vector<uint8_t> bytes = rc.data;
+    bytes.resize(bytes.size() + RUN + 300, 0);
+    const int32_t longest = RUN + q.length - 1;
+    const int32_t covered = round < 40 ? 1 + round : 1 + static_cast<int32_t>(rng() % longest);
+    const int32_t from = static_cast<int32_t>(rng() % (rc.data.size() + 1));
+    std::vector<uint32_t> total_plain(RUN + 252, 7), total_wide(RUN + 252, 7);
+    std::vector<int32_t> first_plain(RUN + 252, 7), first_wide(RUN + 252, 7);
+    textkernel_detail::first_look_totals_plain(q, bytes.data() + from, covered, total_plain.data(), first_plain.data());
+    textkernel_detail::first_look_totals_wide(q, bytes.data() + from, covered, total_wide.data(), first_wide.data());
+    ASSERT_EQ(total_wide, total_plain) << "round " << round << " covered=" << covered << " L=" << q.length;
+    ASSERT_EQ(first_wide, first_plain) << "round " << round << " covered=" << covered << " L=" << q.length;
+    // and the positions whose first-look bound beats a threshold, with the capped values' excess
+    // of long queries taken off, for thresholds that pass every window, some of them, or none
+    const int32_t positions = covered - q.length + 1;
+    if (positions < 1 || positions > RUN) continue;
+    std::vector<uint8_t> over_matched(RUN + 16), over_space(RUN + 16);
+    textkernel_detail::capped_excess(q, bytes.data(), from, positions, covered, over_matched.data(), over_space.data());
+    const int32_t L = q.length;
+    for (const int32_t threshold : {-100000, 0, L, 2 * L, 4 * L, 6 * L, 8 * L, static_cast<int32_t>(rng() % (9 * L + 1))}) {
+      std::vector<uint64_t> pass_plain(RUN / 64 + 1, 7), pass_wide(RUN / 64 + 1, 7);
+      textkernel_detail::first_look_pass_plain(q, total_plain.data(), first_plain.data(), over_matched.data(),
+                                               over_space.data(), positions, threshold, pass_plain.data());
+      textkernel_detail::first_look_pass_wide(q, total_plain.data(), first_plain.data(), over_matched.data(),
+                                              over_space.data(), positions, threshold, pass_wide.data());
+      ASSERT_EQ(pass_wide, pass_plain) << "round " << round << " positions=" << positions << " L=" << L
+                                       << " threshold=" << threshold;
     }
   }
 }

@@ -249,6 +249,12 @@ TEST(TextSearchProgram, FastBestShowsWhatThePlainShowsAtEveryPump) {
     write_tree(t);
     const Traced fast = traced_search(t.tree, c.query, c.how_many, false);
     const Traced plain_run = traced_search(t.tree, c.query, c.how_many, true);
+    // and the fast scan with its first look byte by byte (CORVANE_NO_AVX2=1)
+    setenv("CORVANE_NO_AVX2", "1", 1);
+    const Traced narrow = traced_search(t.tree, c.query, c.how_many, false);
+    unsetenv("CORVANE_NO_AVX2");
+    EXPECT_EQ(narrow.at_pumps, plain_run.at_pumps) << c.name << " (first look byte by byte)";
+    EXPECT_EQ(narrow.end.lines, plain_run.end.lines) << c.name << " (first look byte by byte)";
     EXPECT_GT(fast.at_pumps.size(), t.files.size()) << c.name << ": a look before every file at least";
     EXPECT_EQ(fast.at_pumps, plain_run.at_pumps) << c.name;
     EXPECT_EQ(fast.end.lines, plain_run.end.lines) << c.name;
