@@ -16,12 +16,8 @@ run=$TMP/run
 mkdir -p "$run"
 chmod 700 "$run"
 socket=wayland-cv
-# Weston's one setting: no input method. Its default one (weston-keyboard, an on-screen keyboard)
-# takes the keys of a window that asks for text input, and on a loaded machine the typed keys were
-# seen to reach weston and never the window.
-printf '[input-method]\npath=\n' >"$TMP/weston.ini"
 XDG_RUNTIME_DIR=$run weston --backend=x11-backend.so --socket=$socket --width=1000 --height=700 --idle-time=0 \
-  --debug --config="$TMP/weston.ini" >"$TMP/weston.log" 2>&1 &
+  --debug --no-config >"$TMP/weston.log" 2>&1 &
 XV_EXTRA_PIDS+=($!)
 weston_window() { xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Weston Compositor.*/\1/p' | head -n 1; }
 until [ -S "$run/$socket" ] && [ -n "$(weston_window)" ]; do
