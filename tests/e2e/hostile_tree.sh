@@ -146,9 +146,9 @@ trap 'kill $writer 2>/dev/null; for d in "${CV_TMPDIRS[@]}"; do chmod -R u+rwx "
 start=$(date +%s%N)
 (cd "$TMP" && exec timeout 120 "${as[@]}" "$BUILD/corvane-drive" "$TMP/script" >"$TMP/out" 2>"$TMP/err") &
 runner=$!
-# the driver's own process: the child of timeout
+# the driver's own process: the child of timeout (60 seconds for it to start, on a loaded machine)
 pid=""
-for _ in $(seq 1 200); do
+for _ in $(seq 1 1200); do
   pid=$(pgrep -P $runner | head -1)
   [ -n "$pid" ] && break
   sleep 0.05

@@ -303,6 +303,8 @@ for case in "dumb|the terminal \"dumb\" cannot place the cursor" "no-such-termin
   T new-session -d -s main -x 200 -y 10 \
     "env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_BACKEND=terminal TERM=${case%%|*} '$BUILD/corvane'; echo exit=\$?; exec sleep 600"
   wait_for "exit=1"
-  case "$(screen)" in *"corvane: ${case#*|}"*) ;; *) fail "TERM=${case%%|*}: no message" ;; esac
+  # the pane's history too: under the sanitizers their own lines at exit (the suppressions used,
+  # a thread LeakSanitizer could not stop on a loaded machine) can push the message off the top
+  case "$(T capture-pane -p -S - -t main)" in *"corvane: ${case#*|}"*) ;; *) fail "TERM=${case%%|*}: no message" ;; esac
 done
 exit 0

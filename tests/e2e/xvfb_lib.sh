@@ -11,7 +11,9 @@ set -uo pipefail
 BUILD=$(cd "${1:?usage: bash $0 BUILD_DIR}" && pwd)
 XV_NAME=$(basename "$0" .sh)
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/cv-$XV_NAME.XXXXXX")
-XV_DEADLINE=$((SECONDS + ${XV_SECONDS:-90}))
+# (what a run may take in all before it counts as a hang: generous, for a loaded 2-core machine
+# running the sanitizer build)
+XV_DEADLINE=$((SECONDS + ${XV_SECONDS:-240}))
 XV_PID="" XV_XVFB="" XV_CODE="" XV_EXTRA_PIDS=()
 
 xv_fail() {
@@ -87,15 +89,34 @@ xv_start() {
   XV_PID=$!
 }
 
-# XV_WID: the id of a visible window whose name matches, waiting up to 15 seconds; fails when
+# xv_search ARGS...: the ids xdotool search prints. This xdotool ends with an X error (BadWindow)
+# when a window it looks at is destroyed during its walk of the tree, as SDL's short-lived windows
+# are at a start: such a walk is made again.
+xv_search() {
+  local out err try
+  for try in $(seq 1 20); do
+    err=$(mktemp)
+    out=$(xdotool search "$@" 2>"$err")
+    if grep -q 'X Error' "$err"; then rm -f "$err"; sleep 0.05; continue; fi
+    rm -f "$err"
+    [ -n "$out" ] && printf '%s\n' "$out"
+    return 0
+  done
+  xv_fail "xdotool search $* met an X error 20 times"
+}
+
+# XV_WID: the id of a visible window whose name matches, waiting up to 30 seconds; fails when
 # none comes.
 xv_window() {
-  XV_WID=$(timeout 15 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-  [ -n "$XV_WID" ] || xv_fail "no window named $1 appeared (another corvane of this user holds the single-instance lock?)"
+  local until=$((SECONDS + 30))
+  while XV_WID=$(xv_search --onlyvisible --name "$1" | head -n 1); [ -z "$XV_WID" ]; do
+    [ $SECONDS -lt $until ] || xv_fail "no window named $1 appeared (another corvane of this user holds the single-instance lock?)"
+    sleep 0.1
+  done
 }
 
 # Whether a visible window of that name exists now.
-xv_visible() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+xv_visible() { [ -n "$(xv_search --onlyvisible --name "$1")" ]; }
 
 xv_keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
 

@@ -67,17 +67,22 @@ tr '\0' '\n' <"/proc/$(pgrep -P "$XV_PID" -x corvane 2>/dev/null || echo "$XV_PI
   xv_fail "corvane has a DISPLAY"
 
 # Keys reach it through weston: Alt+F4 closes the window and corvane ends with 0.
-xdotool windowfocus --sync "$weston_window" 2>/dev/null || true
-xdotool mousemove --window "$weston_window" 500 300 2>/dev/null || true
-sleep 0.3
-xdotool type --delay 40 "WWWWWWWWWWWW"
 # The typed text shows in the query box (weston's picture changes by far more than a caret).
+# Weston passes keys on to the window only once it has given it the keyboard; keys typed before
+# that, on a loaded machine, go nowhere: then the focus is given again and the keys typed again.
 typed=""
-for _ in $(seq 1 50); do
-  screen
-  d=$(compare -metric AE "$BUILD/screenshot-wayland.png" "$TMP/screen$shot.png" null: 2>&1 | cut -d' ' -f1)
-  if [ "${d%.*}" -gt 200 ]; then typed=yes; break; fi
-  sleep 0.1
+for round in 1 2 3 4; do
+  xdotool windowfocus --sync "$weston_window" 2>/dev/null || true
+  xdotool mousemove --window "$weston_window" 500 300 2>/dev/null || true
+  sleep 0.3
+  xdotool type --delay 40 "WWWWWWWWWWWW"
+  for _ in $(seq 1 50); do
+    screen
+    d=$(compare -metric AE "$BUILD/screenshot-wayland.png" "$TMP/screen$shot.png" null: 2>&1 | cut -d' ' -f1)
+    if [ "${d%.*}" -gt 200 ]; then typed=yes; break 2; fi
+    sleep 0.1
+  done
+  echo "round $round: the typed text did not show ($d pixels changed); typing again" >&2
 done
 [ -n "$typed" ] || xv_fail "the typed text does not show ($d pixels changed)"
 xv_keys alt+F4

@@ -10,7 +10,7 @@ set -uo pipefail
 build=${1:?usage: xvfb_window.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 corvane=$build/corvane
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 180))
 
 fail() {
   echo "FAIL: $*" >&2
@@ -69,11 +69,35 @@ export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # second copy (X is reached through its socket file all the same).
 netns=""
 unshare -n true 2>/dev/null && netns="unshare -n"
+# search ARGS...: the ids xdotool search prints. This xdotool ends with an X error (BadWindow)
+# when a window it looks at is destroyed during its walk of the tree, as SDL's short-lived windows
+# are at a start: such a walk is made again.
+search() {
+  local out err try
+  for try in $(seq 1 20); do
+    err=$(mktemp)
+    out=$(xdotool search "$@" 2>"$err")
+    if grep -q 'X Error' "$err"; then rm -f "$err"; sleep 0.05; continue; fi
+    rm -f "$err"
+    [ -n "$out" ] && printf '%s\n' "$out"
+    return 0
+  done
+  echo "xdotool search $* met an X error 20 times" >&2
+}
+# The id of the first visible window whose name matches, waiting up to SECONDS for it; empty
+# when none came.
+wait_window() {
+  local name=$1 until=$((SECONDS + $2)) w
+  while w=$(search --onlyvisible --name "$name" | head -n 1); [ -z "$w" ] && [ $SECONDS -lt $until ]; do
+    sleep 0.1
+  done
+  printf '%s' "$w"
+}
 # Starts the program on the tree and waits for its main window (wid).
 start_corvane() {
   (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
   corvane_pid=$!
-  wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^CorVane$' | head -n 1)
+  wid=$(wait_window '^CorVane$' 30)
   [ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   sleep 0.3
@@ -116,15 +140,15 @@ expect_clipboard() {
 keys alt+space
 sleep 0.3
 keys Up Return
-about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About CorVane v1.1$' | head -n 1)
+about=$(wait_window '^About CorVane v1.1$' 30)
 [ -n "$about" ] || fail "the About dialog did not appear"
 import -window root "$build/screenshot-about.png" || fail "no screenshot of the About dialog"
 keys Return
 for _ in $(seq 1 50); do
-  [ -z "$(xdotool search --onlyvisible --name '^About CorVane v1.1$' 2>/dev/null)" ] && break
+  [ -z "$(search --onlyvisible --name '^About CorVane v1.1$')" ] && break
   sleep 0.1
 done
-[ -z "$(xdotool search --onlyvisible --name '^About CorVane v1.1$' 2>/dev/null)" ] || fail "Enter did not close the About dialog"
+[ -z "$(search --onlyvisible --name '^About CorVane v1.1$')" ] || fail "Enter did not close the About dialog"
 
 # 1. Typing reaches the edit box exactly; Alt+A toggles the check box and types nothing.
 xdotool type --delay 40 "file.txt"
@@ -179,7 +203,7 @@ expect_exit_0 Alt+F4
 
 # 7. The other ways out end the same way, windows and all: Cancel (Alt+C) when idle, and Close in
 #    the system menu (Alt+Space, then its mnemonic).
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 180))
 start_corvane
 keys alt+c
 expect_exit_0 "Cancel (Alt+C)"

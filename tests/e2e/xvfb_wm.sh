@@ -23,9 +23,9 @@ sleep 0.5
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
 prop() { xprop -id "$1" "$2" 2>/dev/null; }
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-# until CONDITION...: retries for up to five seconds.
+# until CONDITION...: retries for up to 30 seconds (a loaded machine under the sanitizers is slow).
 until_true() {
-  for _ in $(seq 1 50); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 not() { ! "$@"; }
@@ -73,7 +73,7 @@ until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get
 xv_keys Return
 box=""
 find_box() {
-  for w in $(xdotool search --onlyvisible --class corvane 2>/dev/null); do
+  for w in $(xv_search --onlyvisible --class corvane); do
     [ "$w" != "$main" ] && prop "$w" _NET_WM_WINDOW_TYPE | grep -q DIALOG && box=$w && return 0
   done
   return 1
@@ -93,7 +93,16 @@ for w in $stacking; do case $w in "$main_hex"|"$box_hex") top_of_ours=$w ;; esac
 [ "$top_of_ours" = "$box_hex" ] || xv_fail "after a click on the main window the box is not above it: $stacking"
 
 # 4. Minimising the main window takes the box with it; bringing the main window back brings the
-#    box back too, with the focus, and the box still answers.
+#    box back too, with the focus, and the box still answers. The minimise waits until the focus
+#    has stayed at the box for a second: a program still behind with its answer to the click
+#    (the box raised and activated) would bring the windows straight back.
+settled=0
+for _ in $(seq 1 300); do
+  if [ "$(active)" = "$box_hex" ]; then settled=$((settled + 1)); else settled=0; fi
+  [ $settled -ge 10 ] && break
+  sleep 0.1
+done
+[ $settled -ge 10 ] || xv_fail "the focus did not stay at the box (at $(active))"
 xdotool windowminimize "$main"
 until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "the main window was not minimised"
 xdotool windowactivate "$main" 2>/dev/null
