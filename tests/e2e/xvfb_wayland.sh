@@ -85,7 +85,14 @@ for round in 1 2 3 4; do
   echo "round $round: the typed text did not show ($d pixels changed); typing again" >&2
 done
 [ -n "$typed" ] || xv_fail "the typed text does not show ($d pixels changed)"
-xv_keys alt+F4
+# Alt+F4 the same way: pressed again when, after ten seconds, corvane still runs (a key that went
+# nowhere); a second press once the window is gone reaches nothing of ours.
+for round in 1 2 3 4; do
+  xdotool windowfocus --sync "$weston_window" 2>/dev/null || true
+  xv_keys alt+F4
+  for _ in $(seq 1 100); do kill -0 "$XV_PID" 2>/dev/null || break 2; sleep 0.1; done
+  echo "round $round: corvane still runs after Alt+F4; pressing it again" >&2
+done
 xv_wait_exit
 [ "$XV_CODE" = 0 ] || xv_fail "corvane ended with $XV_CODE"
 echo "ok $XV_NAME: screenshot $BUILD/screenshot-wayland.png"
