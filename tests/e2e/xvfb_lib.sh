@@ -89,21 +89,10 @@ xv_start() {
   XV_PID=$!
 }
 
-# xv_search ARGS...: the ids xdotool search prints. This xdotool ends with an X error (BadWindow)
-# when a window it looks at is destroyed during its walk of the tree, as SDL's short-lived windows
-# are at a start: such a walk is made again.
-xv_search() {
-  local out err try
-  for try in $(seq 1 20); do
-    err=$(mktemp)
-    out=$(xdotool search "$@" 2>"$err")
-    if grep -q 'X Error' "$err"; then rm -f "$err"; sleep 0.05; continue; fi
-    rm -f "$err"
-    [ -n "$out" ] && printf '%s\n' "$out"
-    return 0
-  done
-  xv_fail "xdotool search $* met an X error 20 times"
-}
+# xv_search ARGS...: the ids xdotool search prints (xdo_lib.sh: made again after xdotool's own
+# X error).
+source "$(dirname "${BASH_SOURCE[0]}")/xdo_lib.sh"
+xv_search() { xdo_search "$@" || xv_fail "xdotool search $* met an X error 20 times"; }
 
 # XV_WID: the id of a visible window whose name matches, waiting up to 30 seconds; fails when
 # none comes.

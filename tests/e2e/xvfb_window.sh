@@ -69,21 +69,10 @@ export LSAN_OPTIONS="suppressions=$tmp/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # second copy (X is reached through its socket file all the same).
 netns=""
 unshare -n true 2>/dev/null && netns="unshare -n"
-# search ARGS...: the ids xdotool search prints. This xdotool ends with an X error (BadWindow)
-# when a window it looks at is destroyed during its walk of the tree, as SDL's short-lived windows
-# are at a start: such a walk is made again.
-search() {
-  local out err try
-  for try in $(seq 1 20); do
-    err=$(mktemp)
-    out=$(xdotool search "$@" 2>"$err")
-    if grep -q 'X Error' "$err"; then rm -f "$err"; sleep 0.05; continue; fi
-    rm -f "$err"
-    [ -n "$out" ] && printf '%s\n' "$out"
-    return 0
-  done
-  echo "xdotool search $* met an X error 20 times" >&2
-}
+# search ARGS...: the ids xdotool search prints (xdo_lib.sh: made again after xdotool's own X
+# error).
+source "$(dirname "$0")/xdo_lib.sh"
+search() { xdo_search "$@"; }
 # The id of the first visible window whose name matches, waiting up to SECONDS for it; empty
 # when none came.
 wait_window() {
