@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -40,8 +41,9 @@ struct ScanDouble {
   std::vector<std::string> roots;  // the drives' host folders
   uint32_t seed = 1;
 
-  // what the program handed over and used
+  // what the program handed over and used, and the time spent running the tests at hand-over
   int handed = 0, answered = 0;
+  double hand_over_seconds = 0;
 
   ScanDouble() {
     source_.read_ahead_tests = [](uint16_t, bool (*eligible)(const char*), ScanTest test, const void* context,
@@ -77,7 +79,7 @@ struct ScanDouble {
   ScanTest test_ = nullptr;
   const void* context_ = nullptr;
   size_t size_ = 0;
-  std::map<std::string, std::shared_ptr<Job>> jobs_;
+  std::unordered_map<std::string, std::shared_ptr<Job>> jobs_;
   std::vector<std::shared_ptr<Job>> order_;
   std::mutex lock_;
   std::condition_variable done_;
@@ -133,7 +135,9 @@ struct ScanDouble {
       }
     };
     if (mode == Mode::AtHandOver) {
+      const auto start = std::chrono::steady_clock::now();
       work();
+      hand_over_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       return;
     }
     for (int i = 0; i < threads; ++i) workers_.emplace_back(work);
