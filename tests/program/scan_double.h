@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unordered_map>
 #include <memory>
@@ -40,6 +41,8 @@ struct ScanDouble {
   size_t prepared = size_t{256} << 10;
   std::vector<std::string> roots;  // the drives' host folders
   uint32_t seed = 1;
+  // called after the double has noted the host path of a folder or file about to be opened
+  std::function<void(const std::string& host)> on_open;
 
   // what the program handed over and used, and the time spent running the tests at hand-over
   int handed = 0, answered = 0;
@@ -57,7 +60,10 @@ struct ScanDouble {
     self() = this;
     set_scan_outcome_source(&source_);
     dosfs::set_read_ahead(0, 0);
-    dosfs::set_open_hook([this](const std::string& host) { last_open_ = host; });
+    dosfs::set_open_hook([this](const std::string& host) {
+      last_open_ = host;
+      if (on_open) on_open(host);
+    });
   }
   void uninstall() {
     if (self() != this) return;

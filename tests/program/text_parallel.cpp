@@ -346,6 +346,59 @@ TEST(ParallelScan, StopsSkipsRefusedLinesDrivesAndRequests) {
   for (const auto& c : cases) compare(c.run, c.name);
 }
 
+TEST(ParallelScan, AFileChangedAfterItWasOpenedIsScannedAsItIsThen) {
+  // The file changes between its first open (where the outcome still stood for it) and the
+  // reopen for its second chunk: the program, finding that chunk other than the outcome saw it,
+  // scans it itself, as the plain scan does.
+  Tree tree;
+  const auto text = [](size_t size, std::vector<size_t> places) {
+    std::string t(size, ' ');
+    for (size_t at : places) t.replace(at, 4, "quiz");
+    return t;
+  };
+  const struct {
+    const char* name;
+    std::string before, after;
+    size_t lines;  // as the plain scan lists them: the first chunk's place, then the changed chunk's
+  } cases[] = {
+      {"grown", text(40000, {100, 35000}), text(52000, {100, 31000, 45000}), 3},
+      {"shrunk", text(40000, {100, 35000}), text(32000, {100, 30500}), 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> runs[2];
+    for (int replay = 0; replay < 2; ++replay) {
+      tree.wfile("A.TXT", c.before);
+      int opens = 0;
+      const auto change = [&](const std::string& host) {
+        if (host == tree.path("A.TXT") && ++opens == 2) tree.wfile("A.TXT", c.after);
+      };
+      ScanDouble d;
+      d.roots = {tree.root()};
+      d.on_open = change;
+      if (replay) {
+        d.install();
+      } else {
+        setenv("CORVANE_NO_PARALLEL_SCAN", "1", 1);
+        dosfs::set_read_ahead(0, 0);
+        dosfs::set_open_hook(change);
+      }
+      const shelltest::SearchOutcome out = shelltest::search_once(tree.root(), "QUIZ", true, &ShellState::HINDEX_EXACT);
+      runs[replay] = out.lines;
+      runs[replay].push_back(out.status);
+      if (replay) {
+        EXPECT_EQ(d.answered, 1) << c.name;
+        d.uninstall();
+      } else {
+        dosfs::set_open_hook(nullptr);
+        dosfs::set_read_ahead(-1, -1);
+        unsetenv("CORVANE_NO_PARALLEL_SCAN");
+      }
+    }
+    EXPECT_EQ(runs[1], runs[0]) << c.name;
+    EXPECT_EQ(runs[0].size(), c.lines + 1) << c.name;
+  }
+}
+
 TEST(ParallelScan, TheSwitchKeepsEveryTestOnTheProgramsThread) {
   Tree tree;
   tree.wfile("A.TXT", std::string("tea for two"));
