@@ -52,6 +52,9 @@ struct ScanPlace {
 
 // At most as many places as the exact search's limit of 100 lines can use.
 constexpr int32_t OUTCOME_PLACES = 100;
+// A result line takes at most 244 bytes of the chunk from 25 before its place, and the window
+// there reaches 249 bytes from the place.
+constexpr int32_t OUTCOME_EXCERPT = 280;
 
 // What the position tests of one file gave, as far as the prepared bytes reached.
 struct TextOutcome {
@@ -69,6 +72,11 @@ struct TextOutcome {
   // against the bar.
   int32_t places = 0;
   ScanPlace place[OUTCOME_PLACES] = {};
+  // The bytes of place[0]'s chunk from `excerpt_at` on (zero behind the chunk's data), enough for
+  // its result line and its window, so that the program need not read the chunk for them; -1:
+  // none (the exact search, whose places the program reads the chunks for).
+  int32_t excerpt_at = -1;
+  uint8_t excerpt[OUTCOME_EXCERPT] = {};
 };
 
 using ScanTest = void (*)(const void* context, const uint8_t* data, size_t length, bool whole, void* outcome);

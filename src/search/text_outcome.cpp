@@ -53,6 +53,7 @@ void exact_outcome(const void* context, const uint8_t* data, size_t length, bool
   const ExactQuery& q = *static_cast<const ExactQuery*>(context);
   TextOutcome& o = *static_cast<TextOutcome*>(outcome);
   o.places = 0;
+  o.excerpt_at = -1;
   int32_t last_bytes = 0;
   for (int32_t k = 0;; ++k) {
     ChunkView c;
@@ -84,9 +85,23 @@ void best_outcome(const void* context, const uint8_t* data, size_t length, bool 
   const uint16_t bar = ctx.bar.load(std::memory_order_acquire);
   uint16_t best = 0;
   int32_t last_bytes = 0;
+  o.excerpt_at = -1;
+  // the bytes around the best place, as the program's chunk holds them
+  const auto excerpt = [&] {
+    ChunkView c;
+    if (o.places == 0 || !chunk_of(data, length, whole, o.place[0].chunk, &c)) return;
+    const int32_t at = o.place[0].position <= EXCERPT_BEFORE ? 0 : o.place[0].position - EXCERPT_BEFORE;
+    std::memset(o.excerpt, 0, sizeof o.excerpt);
+    const int32_t n = std::min(OUTCOME_EXCERPT, c.bytes - at);
+    if (n > 0) std::memcpy(o.excerpt, c.at + at, static_cast<size_t>(n));
+    o.excerpt_at = at;
+  };
   for (int32_t k = 0;; ++k) {
     ChunkView c;
-    if (!chunk_of(data, length, whole, k, &c)) return finish(o, k, last_bytes, false, {k, 0, 0});
+    if (!chunk_of(data, length, whole, k, &c)) {
+      excerpt();
+      return finish(o, k, last_bytes, false, {k, 0, 0});
+    }
     last_bytes = c.bytes;
     const int32_t last = last_scan_position(c.bytes, q.length);
     const auto scan = [&](const uint8_t* chunk, int32_t offset, int32_t from, int32_t to) {
@@ -109,7 +124,10 @@ void best_outcome(const void* context, const uint8_t* data, size_t length, bool 
       copy_tail(c, from, tail);
       scan(tail, from, 0, last - from);
     }
-    if (c.bytes != CHUNK_SIZE) return finish(o, k + 1, c.bytes, true, {});
+    if (c.bytes != CHUNK_SIZE) {
+      excerpt();
+      return finish(o, k + 1, c.bytes, true, {});
+    }
   }
 }
 

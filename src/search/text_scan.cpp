@@ -84,6 +84,14 @@ bool take_outcome(const TextScanSteps& steps) {
   for (int32_t i = 0; i < o->places; ++i) {
     if (steps.place_stands == nullptr || steps.place_stands(o->place[i])) REPLAY.place[REPLAY.places++] = o->place[i];
   }
+  // the excerpt serves a place standing alone (the best-match search's)
+  REPLAY.excerpt_at = -1;
+  if (REPLAY.places == 1 && o->places == 1 && o->excerpt_at >= 0 && o->excerpt_at <= o->place[0].position &&
+      o->place[0].position - o->excerpt_at <= EXCERPT_BEFORE &&
+      o->excerpt_at <= CHUNK_STEP) {
+    REPLAY.excerpt_at = o->excerpt_at;
+    std::memcpy(REPLAY.excerpt, o->excerpt, sizeof REPLAY.excerpt);
+  }
   return true;
 }
 
@@ -99,7 +107,10 @@ Pumped scan_file(const TextScanSteps& steps, bool replay) {
   for (int64_t k = 0;; ++k) {
     JPTR = 0;
     const bool own = k >= resume.chunk;  // the program scans part of this chunk itself
-    if (own || (next < places && REPLAY.place[next].chunk == k)) {
+    // a chunk is read where the program scans it, or where a place in it has no excerpt
+    const bool from_excerpt = replay && REPLAY.excerpt_at >= 0;
+    const bool read = own || (next < places && REPLAY.place[next].chunk == k && !from_excerpt);
+    if (read) {
       if (k > 0) reopen_at_chunk(k);
       read_chunk();
       // the chunk is not what the outcome saw (the file changed since it was opened): the
@@ -122,6 +133,8 @@ Pumped scan_file(const TextScanSteps& steps, bool replay) {
       if (p != Pumped::Go) return p;
       const int32_t run_last = std::min(last, run + PUMP_INTERVAL - 1);
       for (; next < places && REPLAY.place[next].chunk == k && REPLAY.place[next].position <= run_last; ++next) {
+        // the chunk's bytes around the place, as the chunk read would hold them
+        if (!read && from_excerpt) std::memcpy(FILE_BUFFER + REPLAY.excerpt_at, REPLAY.excerpt, sizeof REPLAY.excerpt);
         JPTR = REPLAY.place[next].position;
         if (steps.replay_place(REPLAY.place[next])) return Pumped::Stop;
       }
