@@ -157,8 +157,17 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
   struct statfs sf;
   if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != key.dev || st.st_ino != key.ino)
     return reason = Refused::Kernel, false;
-  if (::fstatfs(fd, &sf) != 0 || !notification_complete(int64_t(sf.f_type)))
-    return reason = Refused::FileSystem, false;
+  // One file system a device: asked once (statfs sums the file system's counters, not cheap).
+  auto known = complete_by_dev_.find(st.st_dev);
+  if (known == complete_by_dev_.end()) {
+    if (::fstatfs(fd, &sf) != 0) return reason = Refused::Kernel, false;
+    try {
+      known = complete_by_dev_.emplace(st.st_dev, notification_complete(int64_t(sf.f_type))).first;
+    } catch (const std::bad_alloc&) {
+      return reason = Refused::Kernel, false;
+    }
+  }
+  if (!known->second) return reason = Refused::FileSystem, false;
   // The same folder kept in its other form already has its watch.
   const FolderKey other{key.dev, key.ino, !key.drive_root};
   int wd = -1;
@@ -249,6 +258,7 @@ void ChangeWatch::forget_all() {
 void ChangeWatch::reset_locked() {
   folders_.clear();
   by_wd_.clear();
+  complete_by_dev_.clear();  // after a mount change a device number may stand for another mount
   if (inotify_fd_ >= 0) {
     ::close(inotify_fd_);
     open_instance();

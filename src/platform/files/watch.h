@@ -118,6 +118,7 @@ class ChangeWatch {
   size_t budget_ = 0;
   std::unordered_map<FolderKey, Folder, FolderKeyHash> folders_;
   std::unordered_map<int, std::vector<FolderKey>> by_wd_;  // one inode may be kept in both forms
+  std::unordered_map<dev_t, bool> complete_by_dev_;        // notification_complete() of each device
 };
 
 }  // namespace dosfs::detail
