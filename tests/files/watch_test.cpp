@@ -406,6 +406,42 @@ TEST(ChangeWatch, WatchedFromWorkers) {
   EXPECT_GE(dropped, 40u);
 }
 
+// Everything let go (an overflow, a mount change) while workers add watches: each watch ends up
+// in the live instance or refused, the instance let go is closed once no worker uses it, and
+// nothing is left open at the end.
+TEST(ChangeWatch, ResetWhileWorkersWatch) {
+  TempTree t;
+  for (int i = 0; i < 60; ++i) t.mkdirp("d" + std::to_string(i));
+  const std::vector<std::string> before = fd_targets();
+  {
+    ChangeWatch w(1000);
+    std::vector<int> fds;
+    std::vector<FolderKey> keys;
+    for (int i = 0; i < 60; ++i) {
+      fds.push_back(open_dir(t.path("d" + std::to_string(i))));
+      keys.push_back(key_of(fds.back(), true));
+    }
+    std::vector<std::thread> workers;
+    for (int k = 0; k < 3; ++k) {
+      workers.emplace_back([&, k] {
+        for (int round = 0; round < 20; ++round)
+          for (int i = k; i < 60; i += 3) w.watch(keys[size_t(i)], nullptr, fds[size_t(i)]);
+      });
+    }
+    for (int round = 0; round < 50; ++round) {
+      w.forget_all();
+      w.drain();
+    }
+    for (auto& th : workers) th.join();
+    // What is recorded is live: a change in each watched folder is reported.
+    const size_t watched = w.watched_folders();
+    for (int i = 0; i < 60; ++i) write_file(t.path("d" + std::to_string(i) + "/x"), "x");
+    EXPECT_EQ(w.drain().keys.size(), watched);
+    for (int fd : fds) ::close(fd);
+  }
+  EXPECT_EQ(fd_targets(), before);
+}
+
 TEST(ChangeWatch, Rules) {
   using dosfs::detail::notification_complete;
   using dosfs::detail::watch_budget;

@@ -138,6 +138,7 @@ ChangeWatch::ChangeWatch(size_t budget) : budget_(budget) {
 
 ChangeWatch::~ChangeWatch() {
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
+  for (int retired : retired_) ::close(retired);
   if (mounts_fd_ >= 0) ::close(mounts_fd_);
 }
 
@@ -146,20 +147,28 @@ void ChangeWatch::open_instance() {
 }
 
 bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why) {
-  std::lock_guard<std::mutex> hold(lock_);
   Refused dummy;
   Refused& reason = why ? *why : dummy;
   reason = Refused::None;
-  if (inotify_fd_ < 0) return reason = Refused::NotUsable, false;
-  if (folders_.count(key)) return true;
-  if (parent && !folders_.count(*parent)) return reason = Refused::NoParent, false;
   struct stat st;
-  struct statfs sf;
   if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != key.dev || st.st_ino != key.ino)
     return reason = Refused::Kernel, false;
+  // Through the descriptor: the folder that was opened, whatever its path names by now.
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  std::unique_lock<std::mutex> hold(lock_);
+  // What must hold before a watch is added, and again when it is recorded.
+  const auto check = [&]() -> bool {
+    if (inotify_fd_ < 0) return reason = Refused::NotUsable, false;
+    if (parent && !folders_.count(*parent)) return reason = Refused::NoParent, false;
+    return true;
+  };
+  if (folders_.count(key)) return true;
+  if (!check()) return false;
   // One file system a device: asked once (statfs sums the file system's counters, not cheap).
   auto known = complete_by_dev_.find(st.st_dev);
   if (known == complete_by_dev_.end()) {
+    struct statfs sf;
     if (::fstatfs(fd, &sf) != 0) return reason = Refused::Kernel, false;
     try {
       known = complete_by_dev_.emplace(st.st_dev, notification_complete(int64_t(sf.f_type))).first;
@@ -174,14 +183,38 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
   if (const auto it = folders_.find(other); it != folders_.end()) {
     wd = it->second.wd;
   } else {
-    if (by_wd_.size() >= budget_) return reason = Refused::Budget, false;
-    // Through the descriptor: the folder that was opened, whatever its path names by now.
-    char path[40];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    wd = ::inotify_add_watch(inotify_fd_, path, kEvents | IN_ONLYDIR);
+    if (by_wd_.size() + adding_ >= budget_) return reason = Refused::Budget, false;
+    // The kernel's part (a few microseconds a folder) runs without the lock, so that workers
+    // watching folders at once do not wait on each other; a reset or a removed watch meanwhile
+    // (a new era) makes it ask again, holding the lock.
+    const uint64_t era = era_;
+    const int instance = inotify_fd_;
+    ++adding_;
+    hold.unlock();
+    wd = ::inotify_add_watch(instance, path, kEvents | IN_ONLYDIR);
+    int error = errno;
+    hold.lock();
+    if (--adding_ == 0) {
+      for (int retired : retired_) ::close(retired);
+      retired_.clear();
+    }
+    if (folders_.count(key)) return true;  // recorded by another thread meanwhile, with this watch
+    if (!check()) {
+      if (wd >= 0 && era == era_ && !by_wd_.count(wd)) ::inotify_rm_watch(inotify_fd_, wd);
+      return false;
+    }
+    if (era != era_) {
+      if (const auto it = folders_.find(other); it != folders_.end()) {
+        wd = it->second.wd;
+      } else {
+        if (by_wd_.size() >= budget_) return reason = Refused::Budget, false;
+        wd = ::inotify_add_watch(inotify_fd_, path, kEvents | IN_ONLYDIR);
+        error = errno;
+      }
+    }
     if (wd < 0) {
       // ENOSPC: the user's watches are used up; take no more than we hold.
-      if (errno == ENOSPC) budget_ = by_wd_.size();
+      if (error == ENOSPC) budget_ = by_wd_.size();
       return reason = Refused::Kernel, false;
     }
   }
@@ -206,6 +239,7 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
       if (keys.empty()) {
         by_wd_.erase(wd);
         ::inotify_rm_watch(inotify_fd_, wd);
+        ++era_;
       }
       throw;
     }
@@ -235,6 +269,7 @@ void ChangeWatch::remove(const FolderKey& key, std::vector<FolderKey>* out) {
     if (keys.empty()) {
       by_wd_.erase(w);
       ::inotify_rm_watch(inotify_fd_, folder.wd);  // EINVAL once the kernel dropped it: harmless
+      ++era_;
     }
   }
 }
@@ -259,8 +294,18 @@ void ChangeWatch::reset_locked() {
   folders_.clear();
   by_wd_.clear();
   complete_by_dev_.clear();  // after a mount change a device number may stand for another mount
+  ++era_;
   if (inotify_fd_ >= 0) {
-    ::close(inotify_fd_);
+    // A watch being added on another thread still uses the old descriptor: closed after it.
+    if (adding_ > 0) {
+      try {
+        retired_.push_back(inotify_fd_);
+      } catch (const std::bad_alloc&) {
+        // Left open rather than closed under the other thread's call (its number could be reused).
+      }
+    } else {
+      ::close(inotify_fd_);
+    }
     open_instance();
   }
 }

@@ -112,8 +112,11 @@ class ChangeWatch {
   void remove(const FolderKey& key, std::vector<FolderKey>* out);
   bool mounts_changed();
 
-  mutable std::mutex lock_;
+  mutable std::mutex lock_;  // over everything below
   int inotify_fd_ = -1;
+  uint64_t era_ = 0;          // counts resets and removed watches
+  size_t adding_ = 0;         // watches being added outside the lock
+  std::vector<int> retired_;  // instances let go while a watch was being added; closed after it
   int mounts_fd_ = -1;
   size_t budget_ = 0;
   std::unordered_map<FolderKey, Folder, FolderKeyHash> folders_;
