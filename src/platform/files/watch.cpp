@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -125,25 +125,38 @@ long long inotify_watches_in_use() {
 
 ChangeWatch::ChangeWatch() : ChangeWatch(watch_budget(inotify_watch_limit(), inotify_watches_in_use())) {}
 
+// Both notices are looked at in one call (a drain comes before every find first a kept listing
+// answers, so its cost when nothing waits is what counts): the notification's descriptor, readable
+// when events wait, and the mount table's, which reports a change of the mount table once.
 ChangeWatch::ChangeWatch(size_t budget) : budget_(budget) {
-  open_instance();
+  epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
   // Without the mount table's notice a mount could change what a kept folder's entry is unseen:
   // then nothing is kept.
   mounts_fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (mounts_fd_ < 0 && inotify_fd_ >= 0) {
-    ::close(inotify_fd_);
-    inotify_fd_ = -1;
-  }
+  epoll_event e{};
+  e.events = EPOLLPRI;
+  e.data.fd = mounts_fd_;
+  if (epoll_fd_ >= 0 && mounts_fd_ >= 0 && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, mounts_fd_, &e) == 0)
+    open_instance();
 }
 
 ChangeWatch::~ChangeWatch() {
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
   for (int retired : retired_) ::close(retired);
   if (mounts_fd_ >= 0) ::close(mounts_fd_);
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
 }
 
 void ChangeWatch::open_instance() {
   inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // EMFILE, ENFILE: not usable
+  if (inotify_fd_ < 0) return;
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.fd = inotify_fd_;
+  if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, inotify_fd_, &e) != 0) {
+    ::close(inotify_fd_);
+    inotify_fd_ = -1;
+  }
 }
 
 bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why) {
@@ -296,6 +309,7 @@ void ChangeWatch::reset_locked() {
   complete_by_dev_.clear();  // after a mount change a device number may stand for another mount
   ++era_;
   if (inotify_fd_ >= 0) {
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, inotify_fd_, nullptr);
     // A watch being added on another thread still uses the old descriptor: closed after it.
     if (adding_ > 0) {
       try {
@@ -310,18 +324,19 @@ void ChangeWatch::reset_locked() {
   }
 }
 
-bool ChangeWatch::mounts_changed() {
-  if (mounts_fd_ < 0) return false;
-  pollfd p{mounts_fd_, POLLPRI, 0};
-  // Each poll that reports the change takes note of it: the next one is quiet until another.
-  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLPRI)) != 0;
-}
-
 ChangeWatch::Drops ChangeWatch::drain() {
   std::lock_guard<std::mutex> hold(lock_);
   Drops drops;
   if (inotify_fd_ < 0) return drops;
-  bool all = mounts_changed();
+  epoll_event ready[2];
+  int n_ready;
+  do {
+    n_ready = ::epoll_wait(epoll_fd_, ready, 2, 0);
+  } while (n_ready < 0 && errno == EINTR);
+  if (n_ready <= 0) return drops;  // nothing waits
+  bool all = false;
+  for (int i = 0; i < n_ready; ++i)
+    if (ready[i].data.fd == mounts_fd_ && (ready[i].events & (EPOLLPRI | EPOLLERR))) all = true;
   std::vector<FolderKey> gone;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {

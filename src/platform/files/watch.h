@@ -110,7 +110,6 @@ class ChangeWatch {
   void open_instance();
   void reset_locked();
   void remove(const FolderKey& key, std::vector<FolderKey>* out);
-  bool mounts_changed();
 
   mutable std::mutex lock_;  // over everything below
   int inotify_fd_ = -1;
@@ -118,6 +117,7 @@ class ChangeWatch {
   size_t adding_ = 0;         // watches being added outside the lock
   std::vector<int> retired_;  // instances let go while a watch was being added; closed after it
   int mounts_fd_ = -1;
+  int epoll_fd_ = -1;
   size_t budget_ = 0;
   std::unordered_map<FolderKey, Folder, FolderKeyHash> folders_;
   std::unordered_map<int, std::vector<FolderKey>> by_wd_;  // one inode may be kept in both forms
