@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "../common/temp_tree.h"
+#include "platform/files/dosfs_internal.h"
 #include "platform/files/kept.h"
 #include "platform/files/watch.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 using dosfs::detail::ChangeWatch;
 using dosfs::detail::FolderKey;
+using dosfs::detail::KeptListing;
 using dosfs::detail::KeptStore;
 using TempTree = cvtest::TempTree;
 
@@ -511,3 +514,73 @@ TEST(KeptStore, DefaultBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+void expect_same_listing(const dosfs::detail::Listing& a, const dosfs::detail::Listing& b, const std::string& what) {
+  EXPECT_EQ(a.host_dir, b.host_dir) << what;
+  EXPECT_EQ(a.ok, b.ok) << what;
+  EXPECT_EQ(a.pseudo, b.pseudo) << what;
+  EXPECT_EQ(a.dev, b.dev) << what;
+  EXPECT_EQ(a.ino, b.ino) << what;
+  EXPECT_EQ(a.names, b.names) << what;
+  EXPECT_EQ(b.fd, -1) << what;
+  ASSERT_EQ(a.entries.size(), b.entries.size()) << what;
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    const auto& x = a.entries[i];
+    const auto& y = b.entries[i];
+    const std::string at = what + " entry " + std::to_string(i) + " " + x.name;
+    EXPECT_EQ(x.host_offset, y.host_offset) << at;
+    EXPECT_EQ(x.host_length, y.host_length) << at;
+    EXPECT_STREQ(x.name, y.name) << at;
+    EXPECT_EQ(std::memcmp(x.fields, y.fields, sizeof x.fields), 0) << at;
+    EXPECT_EQ(x.attr, y.attr) << at;
+    EXPECT_EQ(x.flags, y.flags) << at;
+    EXPECT_EQ(x.size, y.size) << at;
+    EXPECT_EQ(x.time_date, y.time_date) << at;
+    const auto* found = b.find(x.name);
+    ASSERT_NE(found, nullptr) << at;
+    EXPECT_EQ(found - b.entries.data(), ptrdiff_t(i)) << at;
+  }
+}
+
+}  // namespace
+
+// A listing kept and made again is the listing read, entry for entry: 8.3 names and aliases,
+// attributes, sizes and times, the name table, "." and ".." below a drive's root, none at it.
+TEST(KeptListing, MadeAgainIsTheListingRead) {
+  TempTree t;
+  t.wfile("AUTOEXEC.BAT", "@echo off");
+  t.wfile("My Letter.txt", "Dear Ann");
+  t.wfile("MYLETT~1.TXT", "taken");
+  t.wfile("a.txt");
+  t.wfile("A.TXT");
+  t.wfile(".hidden");
+  t.wfile("caf\xc3\xa9.txt");
+  t.wfile("x.tar.gz");
+  t.mkdirp("Long Directory Name/inner");
+  t.wfile("Long Directory Name/inner/deep file.c", "int x;");
+  t.wfile("Long Directory Name/README", "r");
+  ASSERT_EQ(::symlink("AUTOEXEC.BAT", t.path("link-to-file").c_str()), 0);
+  ASSERT_EQ(::symlink("Long Directory Name", t.path("link-to-dir").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", t.path("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
+  for (int i = 0; i < 30; ++i) t.wfile("Long Directory Name/same prefix " + std::to_string(i) + ".txt");
+  using dosfs::detail::read_listing_from;
+  const auto root = read_listing_from(nullptr, {}, t.root());
+  ASSERT_TRUE(root && root->ok);
+  const auto kept_root = KeptListing::from(*root);
+  ASSERT_NE(kept_root, nullptr);
+  expect_same_listing(*root, *kept_root->expand(nullptr, root->host_dir), "root");
+  const auto sub = read_listing_from(root, "Long Directory Name", t.path("Long Directory Name"));
+  ASSERT_TRUE(sub && sub->ok);
+  const auto kept_sub = KeptListing::from(*sub);
+  ASSERT_NE(kept_sub, nullptr);
+  const auto again = kept_sub->expand(root, sub->host_dir);
+  expect_same_listing(*sub, *again, "subfolder");
+  EXPECT_EQ(again->parent, root);
+  EXPECT_EQ(std::string(again->entries[0].name), ".");
+  // A listing not read whole is never kept.
+  dosfs::detail::Listing failed;
+  EXPECT_EQ(KeptListing::from(failed), nullptr);
+}

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,6 +16,36 @@
 #include "platform/files/watch.h"
 
 namespace dosfs::detail {
+
+struct Listing;
+
+// A listing as it is kept between searches, in one allocation: per entry 28 bytes (its place and
+// length in the host names, attribute, flags, size, time, and its 8.3 name in 12 bytes) beside
+// the host names themselves (each with its zero byte). "." and ".." are not kept (every folder
+// but a drive's root has the same two), nor the host folder's path, which the keeper knows from
+// the way it came. What a search uses (the 40-byte entries with their match fields, the 8.3
+// name table) is made again from it when the search takes the folder, and let go when it ends.
+class KeptListing {
+ public:
+  // Null for a listing that was not read whole (never kept), or when memory ran out.
+  static std::unique_ptr<KeptListing> from(const Listing& listing);
+  // The listing again, entry for entry and byte for byte, as the folder `host_dir` found in
+  // `parent` (null at a drive's root); it holds no descriptor. Null when memory ran out.
+  std::shared_ptr<Listing> expand(std::shared_ptr<const Listing> parent, const std::string& host_dir) const;
+  // Heap bytes it holds, this object included.
+  size_t bytes() const;
+  size_t entries() const { return count_ + (dots_ ? 2 : 0); }
+
+ private:
+  KeptListing() = default;
+  std::unique_ptr<char[]> data_;
+  uint32_t count_ = 0;
+  uint32_t names_size_ = 0;
+  bool dots_ = false;  // "." and ".." come first
+  bool pseudo_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
 
 // 128 MB, or an eighth of what the host has left (`available` in bytes, -1 when unknown) when
 // that is less.
