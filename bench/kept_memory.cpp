@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   dosfs::reset();
+  // Folders are read through their parents' descriptors, kept as during a search.
+  dosfs::detail::set_drive_search_active(true);
   Totals t;
   const size_t before = heap();
   {
@@ -74,11 +77,30 @@ int main(int argc, char** argv) {
     }
     walk(root, keep);
     root.reset();
+    dosfs::detail::close_kept_dir_fds();
     const size_t held = heap() - before;
     std::printf("kept: %zu folders, %zu entries, %.1f name bytes per entry; the store holds %.1f bytes per entry, "
                 "%.1f beyond the name (its own count: %.1f)\n",
                 t.folders, t.entries, double(t.name_bytes) / double(t.entries), double(held) / double(t.entries),
                 double(held - t.name_bytes) / double(t.entries), double(store.bytes()) / double(t.entries));
+    // What taking every folder from the store costs a search, against reading them all again.
+    const auto start = std::chrono::steady_clock::now();
+    size_t made = 0;
+    for (const auto& key : store.keys()) {
+      const auto* kept = store.find(key);
+      if (kept && (*kept)->expand(nullptr, argv[1])) ++made;
+    }
+    const double expand_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto read_start = std::chrono::steady_clock::now();
+    auto nothing = [](const ListingPtr&) {};
+    ListingPtr again = dosfs::detail::read_listing_from(nullptr, {}, argv[1]);
+    if (again && again->ok) walk(again, nothing);
+    again.reset();
+    dosfs::detail::close_kept_dir_fds();
+    const double read_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - read_start).count();
+    std::printf("made again from the store: %zu folders in %.1f ms; read from the disk again: %.1f ms\n", made, expand_ms,
+                read_ms);
   }
   {
     std::vector<ListingPtr> all;
@@ -87,9 +109,11 @@ int main(int argc, char** argv) {
     ListingPtr root = dosfs::detail::read_listing_from(nullptr, {}, argv[1]);
     if (root && root->ok) walk(root, hold);
     root.reset();
+    dosfs::detail::close_kept_dir_fds();
     const size_t held = heap() - start;
     std::printf("as a search uses them, all held: %.1f bytes per entry, %.1f beyond the name\n",
                 double(held) / double(t.entries), double(held - t.name_bytes) / double(t.entries));
   }
+  dosfs::detail::set_drive_search_active(false);
   return 0;
 }
