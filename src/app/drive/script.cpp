@@ -193,6 +193,7 @@ constexpr PrintName kPrintNames[] = {
     {"edit", PrintWhat::Edit},   {"buttons", PrintWhat::Buttons},   {"checks", PrintWhat::Checks},
     {"combo", PrintWhat::Combo}, {"focus", PrintWhat::Focus},       {"clipboard", PrintWhat::Clipboard},
     {"mode", PrintWhat::Mode},   {"layout", PrintWhat::Layout},     {"all", PrintWhat::All},
+    {"elapsed", PrintWhat::Elapsed},
 };
 
 // Parses one line whose first non-blank character starts a command (not a comment). On failure
