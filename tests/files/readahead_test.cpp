@@ -389,4 +389,46 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
   }
 }
 
+// The worker count from its inputs: the test override before every limit, then the address-space
+// limit, the setting, and the cores and load.
+TEST(ReadAheadWorkers, CountFollowsOverrideLimitSettingCoresAndLoad) {
+  struct Case {
+    const char* name;
+    int test_override;
+    const char* setting;
+    bool limited;
+    int cores;
+    double load;
+    int workers;
+  };
+  const Case cases[] = {
+      {"override under a limit", 3, "", true, 2, 9.0, 3},
+      {"override capped at 8", 20, "0", false, 16, 0.0, 8},
+      {"override 0 beats the setting", 0, "5", false, 16, 0.0, 0},
+      {"address-space limit beats the setting", -1, "5", true, 16, 0.0, 0},
+      {"setting 0", -1, "0", false, 16, 0.0, 0},
+      {"setting N on few cores and a full load", -1, "3", false, 2, 9.0, 3},
+      {"setting capped at 8", -1, "12", false, 16, 0.0, 8},
+      {"quiet 16 cores", -1, "", false, 16, 0.0, 8},
+      {"quiet 32 cores: at most 8", -1, "", false, 32, 0.0, 8},
+      {"quiet 6 cores: half of them", -1, "", false, 6, 0.0, 3},
+      {"quiet 4 cores", -1, "", false, 4, 0.0, 2},
+      {"3 cores: off", -1, "", false, 3, 0.0, 0},
+      {"load unknown: all idle", -1, "", false, 8, -1.0, 4},
+      {"half the idle cores", -1, "", false, 16, 6.2, 4},
+      {"loaded: fewer than 2 is off", -1, "", false, 8, 5.5, 0},
+      {"just 2", -1, "", false, 8, 4.0, 2},
+      {"an unreadable setting is the default", -1, "x", false, 16, 0.0, 8},
+  };
+  for (const Case& c : cases) {
+    dosfs::ReadAheadInputs in;
+    in.test_override = c.test_override;
+    in.setting = c.setting;
+    in.address_space_limited = c.limited;
+    in.cores = c.cores;
+    in.load = c.load;
+    EXPECT_EQ(dosfs::read_ahead_workers(in), c.workers) << c.name;
+  }
+}
+
 }  // namespace

@@ -45,8 +45,12 @@ struct Listing {
   ino_t ino = 0;
   ListingPtr parent;     // the directory it was opened in; null at a drive's root
   // Its descriptor, kept during a per-drive search (else -1: it is opened again, one component at
-  // a time from the drive's root, when it is needed). Set before the listing is shared, closed
-  // only by the thread that ends the search.
+  // a time from the drive's root, when it is needed). Set before the listing is shared. Closed by
+  // whichever comes first: ~Listing, on the thread that lets go of the last hold (a read-ahead
+  // worker for what the program disposed of, else the program's thread), or close_kept_dir_fds()
+  // when the search ends. The two never race: ~Listing takes the listing out of the kept set
+  // under its lock before it closes, and close_kept_dir_fds() runs on the program's thread only
+  // after the workers are joined, when every listing left is the program's alone.
   mutable int fd = -1;
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
   ~Listing();
