@@ -130,6 +130,6 @@ void reset_drives();
 void reset_listings();
 void reset_finds();
 void reset_files();
-void release_parked_files();
+
 
 }  // namespace dosfs::detail

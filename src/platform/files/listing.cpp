@@ -665,8 +665,7 @@ void begin_drive_search() {
 }
 
 void end_drive_search() {
-  detail::readahead::end();
-  detail::release_parked_files();
+  detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked

@@ -152,6 +152,18 @@ struct Engine {
 };
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
+
+// Files the program closed during the search, kept open for its reopen of the same file: by the
+// (device, inode) they were opened as, the few used last. The program's thread only.
+struct Parked {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t last_use = 0;
+  std::unique_ptr<FileAhead> file;
+};
+constexpr int kParked = 8;
+Parked g_parked[kParked];
+uint64_t g_park_clock = 0;
 Engine& engine() {
   static Engine e;
   return e;
@@ -510,6 +522,7 @@ void end() {
   e.work.notify_all();
   e.done.notify_all();
   for (auto& t : e.threads) t.join();
+  for (Parked& p : g_parked) p = Parked{};
   auto lock = hold(e.mutex);
   e.threads.clear();
   g_disposed.clear();
@@ -633,6 +646,29 @@ void dispose(ListingPtr listing) {
     }
     g_disposed_listings.clear();
   }
+}
+
+void park(std::unique_ptr<FileAhead> file) {
+  if (!file || !files_active()) return;
+  Parked* slot = &g_parked[0];
+  for (Parked& p : g_parked) {
+    if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
+      slot = &p;
+      break;
+    }
+    if (!p.file || (slot->file && p.last_use < slot->last_use)) slot = &p;
+  }
+  dispose(std::move(slot->file));
+  slot->dev = file->st.st_dev;
+  slot->ino = file->st.st_ino;
+  slot->last_use = ++g_park_clock;
+  slot->file = std::move(file);
+}
+
+std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino) {
+  for (Parked& p : g_parked)
+    if (p.file && p.dev == dev && p.ino == ino) return std::move(p.file);
+  return nullptr;
 }
 
 void set_threads(int threads, int files) {
