@@ -200,5 +200,9 @@ int find_searches_in_use();
 // the file system opens it (an empty function: none). Lets a test change the tree between a
 // listing and an open.
 void set_open_hook(std::function<void(const std::string& host_path)> hook);
+// Test hook: called with every folder read ('L') and every file opened ('O') on the host, by
+// whichever thread makes the call (the read-ahead's workers too), so it must be safe on any
+// thread; set it only while no search runs. An empty function: none.
+void set_host_recorder(std::function<void(char call, const std::string& host_path)> recorder);
 
 }  // namespace dosfs

@@ -104,6 +104,8 @@ bool on_pseudo_fs(int fd, dev_t dev);
 int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
 // The test hook (see set_open_hook), called with the host path about to be opened.
 void call_open_hook(const std::string& dir, std::string_view name);
+// The test recorder (see set_host_recorder), on any thread, with a call and its host path.
+void record_host_call(char call, const std::string& dir, std::string_view name);
 // Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
                                            const std::string& host_dir,

@@ -142,6 +142,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
                                            const std::string& host_dir, const std::atomic<bool>* cancel) {
   ++g_listing_reads;
+  record_host_call('L', host_dir, {});
   std::shared_ptr<Listing> listing;
   try {
     listing = std::make_shared<Listing>();
