@@ -129,9 +129,6 @@ bool fault_read();
 
 // Reset hooks of each part.
 void reset_drives();
-void reset_listings();
-void reset_finds();
-void reset_files();
 
 
 }  // namespace dosfs::detail

@@ -10,50 +10,13 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/file_system.h"
 #include "platform/files/readahead.h"
-
-#include <memory>
 
 namespace dosfs::detail {
 namespace {
 
-constexpr int kHandles = 32;
-constexpr HFILE kFirstHandle = 5;  // 0 to 4 were the standard devices
-
-// A regular file's entry in its folder's listing.
-struct FileRef {
-  ListingPtr listing;
-  uint32_t index = 0;
-};
-
-// What OF_REOPEN needs of an earlier OF_READ: the record's path does not hold a long one, so the
-// whole path and the entry it named are kept here, for a few records.
-struct Reopen {
-  const OFSTRUCT* record = nullptr;
-  std::string dos_path;
-  FileRef file;
-  uint64_t last_use = 0;
-};
-constexpr int kReopens = 8;
-
-// An open handle: its descriptor belongs to `file`, together with what was read ahead of it
-// (nothing when the file was opened the plain way), and reads go through `position`, from what
-// was read ahead where that holds the whole chunk asked for.
-struct Handle {
-  std::unique_ptr<FileAhead> file;
-  int64_t position = 0;
-  bool reopenable = false;  // opened through OpenFile: kept across its close for OF_REOPEN
-};
-
-struct FileState {
-  Handle handles[kHandles];
-  Reopen reopens[kReopens];
-  uint64_t clock = 0;
-};
-FileState& files() {
-  static FileState s;
-  return s;
-}
+HandleTable& files() { return fs().files; }
 
 Handle* handle_of(HFILE h) {
   const int i = h - kFirstHandle;
@@ -187,12 +150,6 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
 bool read_only_mode(unsigned mode) { return (mode & ~0x70u) == 0; }
 
 }  // namespace
-
-void reset_files() {
-  auto& f = files();
-  for (Handle& h : f.handles) h = Handle{};
-  for (auto& r : f.reopens) r = Reopen{};
-}
 
 }  // namespace dosfs::detail
 
