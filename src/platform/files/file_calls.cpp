@@ -140,7 +140,7 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
     // The (device, inode) it is kept by across a close, and what a reopen checks.
     if (ahead) ::fstat(fd, &opened->st);
   }
-  f.handles[slot] = Handle{std::move(opened), 0, reopenable};
+  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead};
   *error = 0;
   return HFILE(kFirstHandle + slot);
 }

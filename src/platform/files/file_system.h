@@ -91,7 +91,9 @@ constexpr int kReopens = 8;
 struct Handle {
   std::unique_ptr<FileAhead> file;
   int64_t position = 0;
-  bool reopenable = false;  // opened through OpenFile: kept across its close for OF_REOPEN
+  // Opened through OpenFile while file read-ahead ran (so `file->st` names it): kept across its
+  // close for OF_REOPEN.
+  bool reopenable = false;
 };
 
 struct HandleTable {
