@@ -202,7 +202,9 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
 
 // Which calls a search makes on the host, recorded from every thread: no folder is read twice
 // within one per-drive search; with file read-ahead no file is opened twice either; without it
-// the host's opens are the scan's own OpenFile calls, one a chunk.
+// the host's opens are the scan's own OpenFile calls, one a chunk. The trees are small enough
+// (at most 4 folders and 48 files) that the read-ahead never reaches its budget: past it, what
+// was prepared for later is given up and prepared again when the walk comes near.
 TEST_F(ReadAhead, ASearchReadsEachFolderOnceAndOpensFilesAsItsLayersSay) {
   std::mutex mutex;
   std::map<std::string, int> listed, opened;
@@ -210,10 +212,10 @@ TEST_F(ReadAhead, ASearchReadsEachFolderOnceAndOpensFilesAsItsLayersSay) {
     std::lock_guard<std::mutex> lock(mutex);
     ++(call == 'L' ? listed : opened)[host_path];
   });
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
     TempTree t;
     std::mt19937 rng(seed);
-    make_tree(t, rng, "root", 0);
+    make_tree(t, rng, "root", 3);
     for (bool text : {false, true}) {
       for (int threads : {0, 1, 3, 8}) {
         for (int files : {0, 1}) {
