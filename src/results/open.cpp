@@ -8,10 +8,8 @@
 
 namespace {
 
-void REFUSE(const std::string& text, UINT icon) {
-  MessageBox(WINDOW, text.c_str(), "", MB_OK | icon);
-  SetFocus(FOUNDWND);
-}
+// The focus stays where the key found it.
+void REFUSE(const std::string& text, UINT icon) { MessageBox(WINDOW, text.c_str(), "", MB_OK | icon); }
 
 // The selected line's path: its characters up to the first blank ("" when none can be had).
 std::string SELECTEDPATH() {
