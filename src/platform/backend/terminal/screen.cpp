@@ -53,6 +53,7 @@ struct Pen {
   // control has painted (`borrow`).
   std::vector<int>* spilled = nullptr;
   bool borrow = false;
+  bool cut = false;  // some text of this window was cut short (or a button drawn tight)
   bool ellipsis = true;  // a text cut short ends in "…"
   bool trim_cut = true;  // the dots and blanks before the cut go with it (labels; not list lines)
 
@@ -152,10 +153,11 @@ struct Pen {
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
+    int total = 0;
+    for (const ShownChar& ch : chars) total += ch.columns;
+    if (skip == 0 && total > room) cut = true;
     // A text cut short ends in an ellipsis.
     if (ellipsis && skip == 0 && room >= 2) {
-      int total = 0;
-      for (const ShownChar& ch : chars) total += ch.columns;
       if (total > room) {
         room -= 1;
         // The dots and blanks the text ends in before the cut go with the cut.
@@ -458,6 +460,7 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
       const auto [b0, b1] = pen.widen(o.c0, o.c1, row, tw + 4, true);
       const int wide = b1 - b0;
       const bool tight = tw + 4 > wide;
+      if (tight) pen.cut = true;
       const std::string open = tight ? "[" : dflt ? "[>" : "[ ", close = tight ? "]" : dflt ? "<]" : " ]";
       const int side = static_cast<int>(open.size());
       const int whole = tw + 2 * side;
@@ -780,6 +783,7 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
     p.owned = intersect(o, CellRect{0, 0, tp.cols, tp.rows});
   }
   std::vector<int> spilled(owner.size(), 0);
+  std::vector<bool> cut(placed.size(), false);
   for (const Placed& p : placed) {
     if (p.owned.empty()) continue;
     Pen pen{grid, utf8, tp.ox, tp.oy, &owner, tp.cols, p.index};
@@ -806,12 +810,16 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
       }
       cell_targets(pen, p, top);
     }
+    cut[static_cast<size_t>(p.index)] = pen.cut;
   }
   // Labels, buttons and combo fields whose text their cells cannot hold paint again, now that
   // every control has taken its cells: the free cells that nobody wrote into lend them room.
   for (const Placed& p : placed) {
     const std::string& cls = p.info.class_name;
-    if (p.owned.empty() || (cls != "BUTTON" && cls != "STATIC" && cls != "COMBOBOX")) continue;
+    if (p.owned.empty() || !cut[static_cast<size_t>(p.index)] ||
+        (cls != "BUTTON" && cls != "STATIC" && cls != "COMBOBOX")) {
+      continue;
+    }
     Pen pen{grid, utf8, tp.ox, tp.oy, &owner, tp.cols, p.index};
     pen.spilled = &spilled;
     pen.borrow = true;
