@@ -23,6 +23,12 @@ bool TRANSLATEMOREKEYS(MSG* message) {
   if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) {
     if (message->wParam == static_cast<WPARAM>(VK_ESCAPE) && !INREAD) return false;
     if (message->wParam == static_cast<WPARAM>('C') && GetFocus() != FOUNDWND) return false;
+    // Ctrl+O and Alt+O held down open once: the keyboard's repeats of them are let go.
+    if (message->wParam == static_cast<WPARAM>('O') && (message->lParam & KF_REPEAT_LPARAM) != 0) {
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+      const bool alt = (message->lParam & KF_ALTDOWN_LPARAM) != 0 || GetKeyState(VK_MENU) < 0;
+      if (!shift && ctrl != alt) return true;
+    }
   }
   return TranslateAccelerator(WINDOW, HMOREACCEL, message) != 0;
 }

@@ -127,6 +127,7 @@ void PUMPONEMESSAGE(bool drop_list_clicks);
 // true when the message was one of them and its command has been delivered. Esc is taken only
 // while a file is shown and Ctrl+C only from the results list; elsewhere they stay the focused
 // control's own (the combo box's Esc closes its list, the query box's Ctrl+C copies its text).
+// The keyboard's repeats of Ctrl+O and Alt+O are taken and do nothing (one press, one opener).
 bool TRANSLATEMOREKEYS(MSG* message);
 
 // The five query controls - the match count, the two radio buttons, the check box and the edit

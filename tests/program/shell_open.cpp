@@ -61,3 +61,45 @@ TEST(ShellOpen, LinesThatNameNothingOpenableGetAMessageBox) {
 }
 
 }  // namespace
+
+namespace {
+
+void key(int vk, bool down) {
+  winsys::HostEvent e{down ? winsys::HostEvent::KeyDown : winsys::HostEvent::KeyUp};
+  e.window = WINDOW;
+  e.vk = vk;
+  winsys::host_event(e);
+}
+
+// Held down, Ctrl+O acts once: the keyboard's repeats (key-downs without their key-up) do nothing,
+// and the next press acts again. (Nothing is selected, so each press shows the read request's
+// status text, which the test takes away in between.)
+TEST(ShellOpen, HeldDownTheOpenKeyActsOnce) {
+  ProgramRun run;
+  run.steps = {
+      [&] {
+        key(VK_CONTROL, true);
+        key('O', true);
+      },
+      [&] {
+        EXPECT_EQ(shelltest::text_of(MESSAGEWND), "Must Select ONE file only to Read");
+        SetWindowText(MESSAGEWND, "x");
+        key('O', true);
+        key('O', true);
+      },
+      [&] {
+        EXPECT_EQ(shelltest::text_of(MESSAGEWND), "x");
+        key('O', false);
+        key('O', true);
+      },
+      [&] {
+        EXPECT_EQ(shelltest::text_of(MESSAGEWND), "Must Select ONE file only to Read");
+        key('O', false);
+        key(VK_CONTROL, false);
+        PostMessage(WINDOW, WM_CLOSE, 0, 0);
+      },
+  };
+  EXPECT_EQ(run.start(), 0);
+}
+
+}  // namespace

@@ -372,6 +372,8 @@ constexpr BYTE FACCEL_END = 0x80;  // last entry of a table
 
 // keyboard-message lParam: bit 29 is set while Alt is held (context code)
 constexpr LPARAM KF_ALTDOWN_LPARAM = 0x20000000;
+// bit 30 is set in a key-down while the key was already down (the keyboard's repeat)
+constexpr LPARAM KF_REPEAT_LPARAM = 0x40000000;
 
 // ---- message boxes
 constexpr UINT MB_OK = 0x0000;
