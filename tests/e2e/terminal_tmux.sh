@@ -3,7 +3,8 @@
 # best-match and an exact name search, the stop key during a long search, the Tab cycle, a copy
 # that reaches tmux's buffer through OSC 52, bracketed paste, the mouse, the reader and its close,
 # a resize of the pane, the ASCII picture without a UTF-8 locale, and the terminal given back
-# after a normal exit, SIGTERM and a stop and continue.
+# after a normal exit, SIGTERM and a stop and continue; labels whole at 80, 100 and 160 columns,
+# Shift+Tab, Esc closing a file shown, and Ctrl+O / Alt+O with and without a display.
 source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 export LC_ALL=C.UTF-8  # the test's own tools count characters, not bytes
@@ -76,7 +77,7 @@ clear_query() { keys M-f End; T send-keys -t main -N 40 BSpace; sleep 0.3; }
 NETNS=""
 unshare -n true 2>/dev/null && NETNS="unshare -n"
 
-# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit.
+# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane (COLS columns when set); its exit status goes to $TMP/exit.
 # Without a namespace of its own, when another copy holds the lock, close the box and try again.
 start() {
   local drives=$1 try
@@ -84,7 +85,7 @@ start() {
   for ((try = 0; try < 20; try++)); do
     new_server
     rm -f "$TMP/exit"
-    T new-session -d -s main -x 80 -y 30 \
+    T new-session -d -s main -x "${COLS:-80}" -y 30 \
       "ulimit -c 0; $NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
     T set-option -s set-clipboard on
     local i
@@ -297,6 +298,71 @@ keys M-F4
 wait_exit
 expect_given_back "a normal exit (ASCII)"
 wait_for "corvane: CORVANE_DRIVES ignored"
+# ---- labels whole where the window has room: the label before the combo box, " All Exact
+# Matches", and during a text search "Stop Search" and "neXt subDIR"
+for cols in 80 100 160; do
+  COLS=$cols start "C=$TMP/sparse"
+  keys M-t
+  wait_for "(•) Text"
+  keys M-l Down Down Down Down Down Down
+  wait_for "Listing ...[ All Exact Matches▼]"
+  keys M-f needle Enter
+  wait_for "[ neXt subDIR ]"
+  wait_for "Stop Search"
+  keys Enter
+  wait_for "║  Search  ║"
+  keys M-F4
+  wait_exit
+done
+
+# ---- Shift+Tab backwards over Tab's order, Esc closing the file shown, and the open keys: with
+# no display there is no desktop to open on; with one, a stub xdg-open gets the path
+mkdir -p "$TMP/bin"
+printf '#!/bin/sh\nprintf "%%s\\0" "$@" >>"%s"\n' "$TMP/opened" >"$TMP/bin/xdg-open"
+chmod +x "$TMP/bin/xdg-open"
+for display in "" ":fake"; do
+  start "C=$TMP/tree" DISPLAY="$display" WAYLAND_DISPLAY= PATH="$TMP/bin:$PATH"
+  keys letter.txt Enter
+  wait_for "C:\\LETTER.TXT"
+  # the results list has the focus: Shift+Tab to the match count, the query box, the list again
+  keys BTab
+  eventually 'T capture-pane -p -e -t main | sed -n 7p | grep -q $'"'"'\e\\[7m100 Best'"'"'' \
+    "Shift+Tab from the results list did not reach the match count"
+  keys BTab
+  eventually '[ "$(T display -p -t main "#{cursor_flag} #{cursor_y}")" = "1 2" ]' "Shift+Tab did not reach the query box"
+  keys BTab
+  eventually 'T capture-pane -p -e -t main | sed -n 9p | grep -q $'"'"'\e\\[4mC:'"'"'' "Shift+Tab did not come back to the results list"
+  # a lone Esc closes the file shown (and nothing else)
+  T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'
+  sleep 0.3
+  keys M-r
+  wait_for "hello"
+  keys Escape
+  wait_gone "hello"
+  wait_for "[ Cancel ]"
+  keys Escape
+  sleep 0.5
+  [ -n "$(corvane_pid)" ] || fail "Esc ended the program"
+  T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'
+  sleep 0.3
+  if [ -z "$display" ]; then
+    keys C-o
+    wait_for "No desktop to open files on"
+    keys Enter
+    wait_gone "No desktop"
+    [ -e "$TMP/opened" ] && fail "the opener ran without a desktop"
+  else
+    keys C-o
+    wait_for "Opening C:\\LETTER.TXT"
+    keys M-o
+    wait_for "Opening the folder of C:\\LETTER.TXT"
+    eventually 'cmp -s "$TMP/opened" <(printf "%s\0" "$TMP/tree/letter.txt" "$TMP/tree")' \
+      "the opener got [$(od -c "$TMP/opened" 2>&1 | head -3)]"
+  fi
+  keys M-F4
+  wait_exit
+done
+
 # ---- a terminal that cannot show the window: it says so and exits with 1
 for case in "dumb|the terminal \"dumb\" cannot place the cursor" "no-such-terminal|cannot use the terminal \"no-such-terminal\""; do
   new_server

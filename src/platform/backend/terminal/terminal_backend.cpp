@@ -598,4 +598,12 @@ void TerminalBackend::beep() {
   if (open_) ::beep();
 }
 
+bool TerminalBackend::has_desktop() const {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace terminal

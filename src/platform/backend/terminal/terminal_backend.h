@@ -44,6 +44,8 @@ class TerminalBackend final : public winsys::Backend {
   void set_host_clipboard(const std::string& text) override;
   bool host_clipboard(std::string* text) override;
   void beep() override;
+  // Files open on a desktop only when one is there to show them: DISPLAY or WAYLAND_DISPLAY.
+  bool has_desktop() const override;
 
  private:
   void read_input();
