@@ -1,11 +1,7 @@
 // The SDL backend: host windows, input translation, presentation, clipboard and beep.
 #include "platform/backend/sdl/sdl_backend.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,9 +15,6 @@ namespace {
 
 constexpr uint64_t kAskHostNs = 4'000'000;     // unfiltered peeks skip the host this long
 constexpr uint64_t kFrameNs = 16'000'000;      // about 60 frames a second
-constexpr int kBeepRate = 44100;
-constexpr int kBeepHz = 880;
-constexpr int kBeepMs = 80;
 
 uint64_t coarse_ns() {
   timespec ts;
@@ -141,7 +134,6 @@ SdlBackend::~SdlBackend() {
     if (host.window) SDL_DestroyWindow(host.window);
   }
   hosts_.clear();
-  if (audio_) SDL_CloseAudioDevice(audio_);
   if (arrow_) SDL_FreeCursor(arrow_);
   if (cross_) SDL_FreeCursor(cross_);
 }
@@ -604,51 +596,14 @@ bool SdlBackend::host_clipboard(std::string* text) {
   return true;
 }
 
+// The beep is the X server's bell, rung for one of our windows; on Wayland there is no bell to
+// ring, and it stays quiet. SDL's audio is never started for it: its sound library would write
+// its own files (~/.config/pulse, /tmp/pulse-*) and start a client of the sound server.
 void SdlBackend::beep() {
-  if (!audio_tried_) {
-    audio_tried_ = true;
-    const char* wanted = std::getenv("SDL_AUDIODRIVER");
-    if (wanted && std::strstr(wanted, "disk")) return;  // never write a sound file
-    // A machine without sound makes the audio libraries complain on standard error; a beep
-    // that cannot sound stays quiet.
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && devnull >= 0) dup2(devnull, STDERR_FILENO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      const char* driver = SDL_GetCurrentAudioDriver();
-      if (driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0) {
-        SDL_AudioSpec want{};
-        want.freq = kBeepRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_) SDL_PauseAudioDevice(audio_, 0);
-      }
-    }
-    std::fflush(stderr);
-    if (saved >= 0) {
-      dup2(saved, STDERR_FILENO);
-      close(saved);
-    }
-    if (devnull >= 0) close(devnull);
+  if (wayland_) return;
+  for (const auto& [hwnd, host] : hosts_) {
+    if (host.window && ring_x11_bell(host.window)) return;
   }
-  if (!audio_) return;
-  if (SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(kBeepRate / 20 * 2)) return;  // still sounding
-  constexpr int n = kBeepRate * kBeepMs / 1000;
-  static std::vector<Sint16> tone;
-  if (tone.empty()) {
-    tone.resize(n);
-    const int fade = kBeepRate / 200;  // 5 ms in and out, so it does not click
-    for (int i = 0; i < n; ++i) {
-      double amp = 0.25;
-      if (i < fade) amp *= static_cast<double>(i) / fade;
-      if (n - i < fade) amp *= static_cast<double>(n - i) / fade;
-      tone[i] = static_cast<Sint16>(amp * 32767.0 * std::sin(2.0 * M_PI * kBeepHz * i / kBeepRate));
-    }
-  }
-  SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
 }
 
 }  // namespace sdl

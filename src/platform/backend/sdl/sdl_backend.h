@@ -87,8 +87,6 @@ class SdlBackend final : public winsys::Backend {
   uint32_t focus_ms_ = 0;      // SDL's time stamp of that focus gain
   SDL_Cursor* arrow_ = nullptr;
   SDL_Cursor* cross_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
-  bool audio_tried_ = false;
   uint64_t frames_ = 0;
   uint64_t frame_ns_ = 0;
 };
