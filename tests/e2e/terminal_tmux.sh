@@ -172,6 +172,13 @@ T set-buffer "pasted"
 T paste-buffer -p -t main
 wait_for "pasted"
 
+# ---- a raw 0x9B byte (an 8-bit CSI to some terminals) inside a paste is pasted text: the paste
+# ends at its end marker and the keys after it arrive
+T set-buffer $'x\x9by'
+T paste-buffer -p -t main
+keys after9b
+wait_for "after9b"
+
 # ---- the mouse: a click on "( ) Text" turns it on; a double click on a line opens it
 T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'
 wait_for "(•) Text"
@@ -223,6 +230,19 @@ line=$(echo "$s" | sed -n 1p)
 [ "${#line}" = 100 ] && [[ "$line" == *"╗" ]] || fail "the Search button is not at the new right edge"
 [[ "$(echo "$s" | sed -n 22p)" == "└"* ]] || fail "the results list does not end above the new status line"
 
+# ---- a paste of 3 MiB is read in blocks, not a byte per read, and the keys after it arrive
+head -c 3145728 /dev/zero | tr '\0' 'a' >"$TMP/big.txt"
+pid=$(corvane_pid)
+io() { sed -n "s/^$1: //p" "/proc/$pid/io"; }
+reads_before=$(io syscr) bytes_before=$(io rchar)
+keys M-f
+T load-buffer "$TMP/big.txt"
+T paste-buffer -p -t main
+eventually '[ $(( $(io rchar) - bytes_before )) -ge 3145728 ]' "corvane did not read the paste"
+reads=$(( $(io syscr) - reads_before ))
+[ "$reads" -lt 20000 ] || fail "the 3 MiB paste took $reads reads"
+T delete-buffer
+
 # ---- the normal exit gives the terminal back
 keys M-F4
 wait_exit
@@ -249,6 +269,15 @@ wait_exit
 expect_given_back "SIGTERM"
 for sig in HUP:129 INT:130 ABRT:134; do
   start "C=$TMP/tree"
+  kill -"${sig%:*}" "$(corvane_pid)"
+  wait_exit
+  [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
+  expect_given_back "SIG${sig%:*}"
+done
+# A crash gives the terminal back too and still ends as the crash does (the sanitizers' own
+# handlers stand aside here, so that the default action shows in the exit status).
+for sig in SEGV:139 BUS:135 FPE:136 ILL:132; do
+  start "C=$TMP/tree" "ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
   kill -"${sig%:*}" "$(corvane_pid)"
   wait_exit
   [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
