@@ -313,6 +313,36 @@ keys "echo ended-\$?" Enter
 wait_for "ended-0"
 expect_given_back "the exit after a stop"
 
+# ---- bidi controls and zero-width characters from a file's text are shown as controls (·), in
+# the reader and the query box (a result's excerpt has them as blanks already), and never reach
+# the terminal
+mkdir -p "$TMP/bidi"
+printf 'alpha\xe2\x80\xaebeta\xe2\x80\x8bgamma\xef\xbb\xbf\xe2\x81\xa6.\n' >"$TMP/bidi/NOTE.TXT"
+start "C=$TMP/bidi"
+T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'  # text
+wait_for "(•) Text"
+keys M-l Down Down Down Down Down Down
+wait_for "All Exact Matc"
+keys M-f alpha Enter
+wait_for "Found ...1 Texts"
+wait_for "C:\\NOTE.TXT ... alpha beta gamma ."
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'  # the line chosen with a click
+sleep 0.3
+keys M-r
+wait_for "Close"
+eventually '[ "$(screen | grep -c "alpha·beta·gamma··\.")" -ge 1 ]' "the reader does not show the controls"
+keys M-c
+wait_for "[ Cancel ]"
+keys M-f
+T set-buffer $'q\xe2\x80\xaeq\xe2\x80\x8fq'
+T paste-buffer -p -t main
+wait_for "q·q·q"
+case "$(T capture-pane -p -t main)" in *$'\xe2\x80\xae'* | *$'\xe2\x80\x8b'* | *$'\xe2\x80\x8f'* | *$'\xef\xbb\xbf'*)
+  fail "a bidi control or zero-width character reached the terminal" ;;
+esac
+keys M-F4
+wait_exit
+
 # ---- no UTF-8 locale: the picture in plain ASCII; what corvane says on standard error (here: a
 # drive map it ignores) waits until the terminal is given back
 start "C=$TMP/no-such-folder" LANG=C
