@@ -173,6 +173,13 @@ T set-buffer "pasted"
 T paste-buffer -p -t main
 wait_for "pasted"
 
+# ---- a raw 0x9B byte (an 8-bit CSI to some terminals) inside a paste is pasted text: the paste
+# ends at its end marker and the keys after it arrive
+T set-buffer $'x\x9by'
+T paste-buffer -p -t main
+keys after9b
+wait_for "after9b"
+
 # ---- the mouse: a click on "( ) Text" turns it on; a double click on a line opens it
 T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'
 wait_for "(•) Text"
@@ -224,6 +231,19 @@ line=$(echo "$s" | sed -n 1p)
 [ "${#line}" = 100 ] && [[ "$line" == *"╗" ]] || fail "the Search button is not at the new right edge"
 [[ "$(echo "$s" | sed -n 22p)" == "└"* ]] || fail "the results list does not end above the new status line"
 
+# ---- a paste of 3 MiB is read in blocks, not a byte per read, and the keys after it arrive
+head -c 3145728 /dev/zero | tr '\0' 'a' >"$TMP/big.txt"
+pid=$(corvane_pid)
+io() { sed -n "s/^$1: //p" "/proc/$pid/io"; }
+reads_before=$(io syscr) bytes_before=$(io rchar)
+keys M-f
+T load-buffer "$TMP/big.txt"
+T paste-buffer -p -t main
+eventually '[ $(( $(io rchar) - bytes_before )) -ge 3145728 ]' "corvane did not read the paste"
+reads=$(( $(io syscr) - reads_before ))
+[ "$reads" -lt 20000 ] || fail "the 3 MiB paste took $reads reads"
+T delete-buffer
+
 # ---- the normal exit gives the terminal back
 keys M-F4
 wait_exit
@@ -250,6 +270,15 @@ wait_exit
 expect_given_back "SIGTERM"
 for sig in HUP:129 INT:130 ABRT:134; do
   start "C=$TMP/tree"
+  kill -"${sig%:*}" "$(corvane_pid)"
+  wait_exit
+  [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
+  expect_given_back "SIG${sig%:*}"
+done
+# A crash gives the terminal back too and still ends as the crash does (the sanitizers' own
+# handlers stand aside here, so that the default action shows in the exit status).
+for sig in SEGV:139 BUS:135 FPE:136 ILL:132; do
+  start "C=$TMP/tree" "ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
   kill -"${sig%:*}" "$(corvane_pid)"
   wait_exit
   [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
@@ -284,6 +313,36 @@ sleep 0.5
 keys "echo ended-\$?" Enter
 wait_for "ended-0"
 expect_given_back "the exit after a stop"
+
+# ---- bidi controls and zero-width characters from a file's text are shown as controls (·), in
+# the reader and the query box (a result's excerpt has them as blanks already), and never reach
+# the terminal
+mkdir -p "$TMP/bidi"
+printf 'alpha\xe2\x80\xaebeta\xe2\x80\x8bgamma\xef\xbb\xbf\xe2\x81\xa6.\n' >"$TMP/bidi/NOTE.TXT"
+start "C=$TMP/bidi"
+T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'  # text
+wait_for "(•) Text"
+keys M-l Down Down Down Down Down Down
+wait_for "All Exact Matc"
+keys M-f alpha Enter
+wait_for "Found ...1 Texts"
+wait_for "C:\\NOTE.TXT ... alpha beta gamma ."
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'  # the line chosen with a click
+sleep 0.3
+keys M-r
+wait_for "Close"
+eventually '[ "$(screen | grep -c "alpha·beta·gamma··\.")" -ge 1 ]' "the reader does not show the controls"
+keys M-c
+wait_for "[ Cancel ]"
+keys M-f
+T set-buffer $'q\xe2\x80\xaeq\xe2\x80\x8fq'
+T paste-buffer -p -t main
+wait_for "q·q·q"
+case "$(T capture-pane -p -t main)" in *$'\xe2\x80\xae'* | *$'\xe2\x80\x8b'* | *$'\xe2\x80\x8f'* | *$'\xef\xbb\xbf'*)
+  fail "a bidi control or zero-width character reached the terminal" ;;
+esac
+keys M-F4
+wait_exit
 
 # ---- no UTF-8 locale: the picture in plain ASCII; what corvane says on standard error (here: a
 # drive map it ignores) waits until the terminal is given back

@@ -959,6 +959,18 @@ const Glyphs& glyphs(bool utf8) {
   return utf8 ? unicode : ascii;
 }
 
+namespace {
+
+// Characters that a terminal would act on without drawing anything: the bidi embeddings,
+// overrides, isolates and marks (they would reorder the cells after them) and the zero-width
+// characters. They are shown as the other controls are.
+bool invisible_format(uint32_t cp) {
+  return cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+}  // namespace
+
 std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
   std::vector<ShownChar> out;
   const char* replacement = glyphs(utf8_out).replacement;
@@ -970,7 +982,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       ++i;
       continue;
     }
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || invisible_format(cp)) {
       out.push_back(ShownChar{cp == '\t' ? " " : utf8_out ? "\xC2\xB7" : "?", 1});
     } else if (cp < 0x80) {
       out.push_back(ShownChar{std::string(1, static_cast<char>(cp)), 1});

@@ -585,7 +585,7 @@ std::optional<LRESULT> contents_message(HWND hwnd, ListState* st, UINT msg, WPAR
       char* out = reinterpret_cast<char*>(lParam);
       if (!st->valid(i) || !out) return LB_ERR;
       std::string_view s = st->line(i);
-      std::memcpy(out, s.data(), s.size());
+      if (!s.empty()) std::memcpy(out, s.data(), s.size());  // an empty line may have no bytes at all
       out[s.size()] = 0;
       return static_cast<LRESULT>(s.size());
     }
