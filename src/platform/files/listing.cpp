@@ -15,6 +15,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/links.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
 
@@ -707,6 +708,8 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) try {
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
+  // A link to a file is named only where it could be read: inside its drive.
+  if (!detail::link_may_be_named(*where.listing, *e)) return false;
   *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
 } catch (const std::bad_alloc&) {
