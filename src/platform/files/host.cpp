@@ -189,6 +189,7 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
     if (!listing.pseudo) {
       fd = open_noatime(dir, name.data(), kFileFlags | O_NOFOLLOW);
       if (fd < 0 && errno == ENOENT) *error = 2;
+      if (fd < 0 && errno == ENOMEM) note_out_of_memory();
     }
   } else {
     // A link is read only when its target, resolved one component at a time, stays inside the

@@ -182,6 +182,7 @@ int open_link_entry(const Listing& listing, int dir, const Entry& e, int flags, 
   return open_link_in_drive(dir, listing.host_dir, std::string(listing.host_name(e)), chain, flags, end,
                             [](const std::string& path) { call_open_hook(path, {}); });
 } catch (const std::bad_alloc&) {
+  note_out_of_memory();
   return -1;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <list>
@@ -149,6 +150,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     listing->host_dir = host_dir;
     listing->parent = parent;
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
@@ -165,7 +167,10 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
     if (owned) ::close(parent_fd);
   }
-  if (fd < 0) return listing;
+  if (fd < 0) {
+    if (errno == ENOMEM) note_out_of_memory();
+    return listing;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -178,6 +183,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     complete = false;
   }
   if (!complete) {
@@ -218,6 +224,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == ENOMEM) note_out_of_memory();
       return false;
     }
     if (cancel && cancel->load(std::memory_order_relaxed)) return false;
@@ -226,7 +233,10 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
       off += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (fault_listing_entry(static_cast<int>(raw.size()))) return false;
+      if (fault_listing_entry(static_cast<int>(raw.size()))) {
+        if (fault_state().faults.listing_fails_for_memory) note_out_of_memory();
+        return false;
+      }
       const size_t length = std::strlen(name);
       raw.push_back(RawEntry{uint32_t(names.size()), uint16_t(length), d->d_type});
       names.append(name, length + 1);
@@ -457,6 +467,7 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   return true;
 } catch (const std::bad_alloc&) {
   // Memory ran out on the way: the path is not found, as for a listing that could not be read.
+  note_out_of_memory();
   return false;
 }
 
@@ -598,6 +609,7 @@ int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
     return find_first_in(record, pattern, attributes);
   } catch (const std::bad_alloc&) {
     // Memory ran out on the way: the directory cannot be listed.
+    note_out_of_memory();
     for (auto& slot : finds().slots)
       if (slot.owner == record) release(slot);
     std::memset(record, 0, 21);
