@@ -122,8 +122,10 @@ const std::vector<Drive>& drive_map();
 // The working directory that decides the current drive (default: the process's own).
 void set_working_directory(const std::string& host_path);
 
-// Resolves a DOS path to its host path; false when no such entry exists.
-bool resolve_path(const std::string& dos_path, std::string* host_path);
+// Resolves a DOS path to its host path; false when no such entry exists, or when it is a link to
+// a file that may not be read because it leads out of its drive (then *leads_out, when given, is
+// set true).
+bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out = nullptr);
 
 // Listings are kept for the length of one per-drive search: the walk calls this when it starts
 // and when it ends, so every search sees what changed. In between, the directory being visited

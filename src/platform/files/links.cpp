@@ -187,7 +187,8 @@ int open_link_entry(const Listing& listing, int dir, const Entry& e, int flags, 
 }
 
 bool link_may_be_named(const Listing& listing, const Entry& e) {
-  if (!(e.flags & kEntryLink) || (e.attr & FA_DIRECTORY)) return true;
+  // Links to folders and special entries (dangling links, links to devices) are named as links.
+  if (!(e.flags & kEntryLink) || (e.attr & (FA_DIRECTORY | FA_SYSTEM))) return true;
   bool owned;
   const int dir = dir_fd(listing, &owned);
   if (dir < 0) return false;

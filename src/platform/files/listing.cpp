@@ -706,7 +706,8 @@ void set_faults(const Faults& faults) {
   f.faults = faults;
 }
 
-bool resolve_path(const std::string& dos_path, std::string* host_path) try {
+bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out) try {
+  if (leads_out) *leads_out = false;
   std::string dir, last;
   detail::split_dos_path(dos_path, &dir, &last);
   detail::DosDir where;
@@ -721,7 +722,10 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) try {
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
   // A link to a file is named only where it could be read: inside its drive.
-  if (!detail::link_may_be_named(*where.listing, *e)) return false;
+  if (!detail::link_may_be_named(*where.listing, *e)) {
+    if (leads_out) *leads_out = true;
+    return false;
+  }
   *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
 } catch (const std::bad_alloc&) {
