@@ -76,26 +76,29 @@ TEST_F(Links, AreReadOnlyWhereTheyStayInTheDrive) {
   struct Case {
     const char* dos;
     const char* read;  // what the file reads, or "(cannot open)"
+    bool named;        // corvane-path names it: a link to a file only where it may be read; a
+                       // link to a folder, a dangling link or a loop always (as links)
   };
+  const char* const no = "(cannot open)";
   const Case cases[] = {
-      {"C:\\IN.TXT", "inside"},                // relative, inside
-      {"C:\\ABS.TXT", "inside"},               // absolute, into the drive
-      {"C:\\SUB\\UPIN.TXT", "top"},            // ".." up to the root, not above it
-      {"C:\\SUB\\DEEPUP.TXT", "top"},          // a folder and ".." twice
-      {"C:\\CHAIN.TXT", "inside"},             // a link to a link inside
-      {"C:\\VIADIR.TXT", "inside"},            // through a link to a folder inside
-      {"C:\\OUT.TXT", "(cannot open)"},        // absolute, out of the drive
-      {"C:\\PASSWD.TXT", "(cannot open)"},     // /etc/passwd
-      {"C:\\UP.TXT", "(cannot open)"},         // ".." above the root
-      {"C:\\BACKIN.TXT", "(cannot open)"},     // above the root and back in: it left the drive
-      {"C:\\SUB\\DEEP\\FAR.TXT", "(cannot open)"},
-      {"C:\\CHNOUT.TXT", "(cannot open)"},     // a link inside to a link out
-      {"C:\\VIAOUT.TXT", "(cannot open)"},     // through a link to a folder out
-      {"C:\\ABSUP.TXT", "(cannot open)"},      // absolute, into the drive, then ".." out of it
-      {"C:\\NOSUCH.TXT", "(cannot open)"},     // host names are exact
-      {"C:\\SLASH.TXT", "(cannot open)"},      // a folder
-      {"C:\\FSLASH.TXT", "(cannot open)"},     // a file asked for as a folder
-      {"C:\\LOOP1.TXT", "(cannot open)"},      // a loop
+      {"C:\\IN.TXT", "inside", true},             // relative, inside
+      {"C:\\ABS.TXT", "inside", true},            // absolute, into the drive
+      {"C:\\SUB\\UPIN.TXT", "top", true},         // ".." up to the root, not above it
+      {"C:\\SUB\\DEEPUP.TXT", "top", true},       // a folder and ".." twice
+      {"C:\\CHAIN.TXT", "inside", true},          // a link to a link inside
+      {"C:\\VIADIR.TXT", "inside", true},         // through a link to a folder inside
+      {"C:\\OUT.TXT", no, false},                 // absolute, out of the drive
+      {"C:\\PASSWD.TXT", no, false},              // /etc/passwd
+      {"C:\\UP.TXT", no, false},                  // ".." above the root
+      {"C:\\BACKIN.TXT", no, false},              // above the root and back in: it left the drive
+      {"C:\\SUB\\DEEP\\FAR.TXT", no, false},
+      {"C:\\CHNOUT.TXT", no, false},              // a link inside to a link out
+      {"C:\\VIAOUT.TXT", no, false},              // through a link to a folder out
+      {"C:\\ABSUP.TXT", no, false},               // absolute, into the drive, then ".." out of it
+      {"C:\\NOSUCH.TXT", no, true},               // host names are exact: dangling
+      {"C:\\SLASH.TXT", no, true},                // a folder
+      {"C:\\FSLASH.TXT", no, true},               // a file asked for as a folder: dangling
+      {"C:\\LOOP1.TXT", no, true},                // a loop
   };
   const int before = files_test::open_descriptors();
   for (const Case& c : cases) {
@@ -106,8 +109,9 @@ TEST_F(Links, AreReadOnlyWhereTheyStayInTheDrive) {
     if (h != HFILE_ERROR) _lclose(h);
     // corvane-path names a link to a file only where it may be read.
     std::string host;
-    const bool folder = std::string(c.dos) == "C:\\SLASH.TXT";  // a link to a folder is always named
-    EXPECT_EQ(dosfs::resolve_path(c.dos, &host), folder || std::string(c.read) != "(cannot open)") << c.dos << " named";
+    bool leads_out = false;
+    EXPECT_EQ(dosfs::resolve_path(c.dos, &host, &leads_out), c.named) << c.dos << " named";
+    EXPECT_EQ(leads_out, !c.named) << c.dos;
   }
   EXPECT_EQ(files_test::open_descriptors(), before) << "a descriptor leaked";
   // Still listed by the name searches, as files.
