@@ -40,6 +40,14 @@ else
   echo "tsan: the parallel scan's tests did not build"
   status=1
 fi
+# The single-instance lock's listener thread, likewise (build-tsan-lock/).
+if cmake -S tests/instance/tsan -B build-tsan-lock -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+   cmake --build build-tsan-lock -j"$jobs"; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan-lock/instance_tests || status=1
+else
+  echo "tsan: the single-instance lock's tests did not build"
+  status=1
+fi
 # The fuzz targets (clang, libFuzzer, ASan+UBSan) in their own folder, each for a short fixed
 # number of runs; bench/fuzz_long.sh runs them for ten minutes each before a release.
 if CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&

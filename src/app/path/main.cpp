@@ -25,8 +25,9 @@ const char kUsage[] =
     "gives the host paths of the copied results.\n"
     "  -0      end each host path with a NUL byte instead of a newline (for xargs -0)\n"
     "  --help  show this text\n"
-    "A line that holds no path, a path without a drive letter, with a letter that is no drive, or\n"
-    "that names nothing is reported on standard error with its line (or argument) number, and\n"
+    "A line that holds no path, a path without a drive letter, with a letter that is no drive, that\n"
+    "names nothing, or that names a link to a file outside its drive (which CorVane does not read)\n"
+    "is reported on standard error with its line (or argument) number, and\n"
     "nothing is printed for it. Exit status: 0 when every line gave a host path, 1 when any did\n"
     "not, 2 for an unknown option.\n";
 
@@ -110,7 +111,10 @@ void convert(Run& run, std::string_view where, std::string_view line, size_t who
   if (GetDriveType(drive) == 0) return fail(quoted + ": " + char(letter & ~0x20) + ": is no drive");
   std::string host;
   if (cut) return fail(quoted + " names nothing");
-  if (!dosfs::resolve_path(std::string(path), &host)) return fail(quoted + " names nothing");
+  bool leads_out = false;
+  if (!dosfs::resolve_path(std::string(path), &host, &leads_out)) {
+    return fail(quoted + (leads_out ? " is a link that leads out of its drive" : " names nothing"));
+  }
   std::fwrite(host.data(), 1, host.size(), stdout);
   std::fputc(run.separator, stdout);
 }

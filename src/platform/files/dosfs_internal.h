@@ -127,6 +127,10 @@ bool fault_open();
 bool listing_faults_armed();
 bool fault_read();
 
+// Memory ran out for a listing or a file the program asked for (see dosfs::out_of_memory; a
+// read-ahead worker's failure is not counted).
+void note_out_of_memory();
+
 // Reset hooks of each part.
 void reset_drives();
 

@@ -18,6 +18,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/links.h"
 
 namespace dosfs::detail {
 namespace {
@@ -199,22 +200,13 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
     if (!listing.pseudo) {
       fd = open_noatime(dir, name.data(), kFileFlags | O_NOFOLLOW);
       if (fd < 0 && errno == ENOENT) *error = 2;
+      if (fd < 0 && errno == ENOMEM) note_out_of_memory();
     }
   } else {
-    // A link is followed to a bare reference first, which opens nothing; only a regular file on
-    // a disk file system is then opened through it.
-    const int path = ::openat(dir, name.data(), O_PATH | O_CLOEXEC);
-    if (path < 0) {
-      if (errno == ENOENT) *error = 2;
-    } else {
-      struct stat st;
-      if (::fstat(path, &st) == 0 && S_ISREG(st.st_mode) && !on_pseudo_fs(path, st.st_dev)) {
-        char self[40];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", path);
-        fd = open_noatime(AT_FDCWD, self, kFileFlags);
-      }
-      ::close(path);
-    }
+    // A link is read only when its target, resolved one component at a time, stays inside the
+    // drive and ends at a regular file on the drive's own file system.
+    LinkEnd end;
+    fd = open_link_entry(listing, dir, e, kFileFlags, &end);
   }
   if (owned) ::close(dir);
   if (fd < 0) return -1;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <list>
@@ -16,6 +17,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
+#include "platform/files/links.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
 
@@ -141,6 +143,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     listing->host_dir = host_dir;
     listing->parent = parent;
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
@@ -157,7 +160,10 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
     if (owned) ::close(parent_fd);
   }
-  if (fd < 0) return listing;
+  if (fd < 0) {
+    if (errno == ENOMEM) note_out_of_memory();
+    return listing;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -170,6 +176,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     complete = false;
   }
   if (!complete) {
@@ -210,6 +217,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == ENOMEM) note_out_of_memory();
       return false;
     }
     if (cancel && cancel->load(std::memory_order_relaxed)) return false;
@@ -218,7 +226,10 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
       off += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (fault_listing_entry(static_cast<int>(raw.size()))) return false;
+      if (fault_listing_entry(static_cast<int>(raw.size()))) {
+        if (fault_state().faults.listing_fails_for_memory) note_out_of_memory();
+        return false;
+      }
       const size_t length = std::strlen(name);
       raw.push_back(RawEntry{uint32_t(names.size()), uint16_t(length), d->d_type});
       names.append(name, length + 1);
@@ -429,6 +440,7 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   return true;
 } catch (const std::bad_alloc&) {
   // Memory ran out on the way: the path is not found, as for a listing that could not be read.
+  note_out_of_memory();
   return false;
 }
 
@@ -558,6 +570,7 @@ int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
     return find_first_in(record, pattern, attributes);
   } catch (const std::bad_alloc&) {
     // Memory ran out on the way: the directory cannot be listed.
+    note_out_of_memory();
     for (auto& slot : finds().slots)
       if (slot.owner == record) release(slot);
     std::memset(record, 0, 21);
@@ -648,7 +661,8 @@ void set_faults(const Faults& faults) {
   f.faults = faults;
 }
 
-bool resolve_path(const std::string& dos_path, std::string* host_path) try {
+bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out) try {
+  if (leads_out) *leads_out = false;
   std::string dir, last;
   detail::split_dos_path(dos_path, &dir, &last);
   detail::DosDir where;
@@ -662,6 +676,11 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) try {
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
+  // A link to a file is named only where it could be read: inside its drive.
+  if (!detail::link_may_be_named(*where.listing, *e)) {
+    if (leads_out) *leads_out = true;
+    return false;
+  }
   *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
 } catch (const std::bad_alloc&) {

@@ -686,11 +686,11 @@ void wait_idle() {
       if (j->state.load() == Running) return false;
     return true;
   };
-  while (!idle()) {
-    ++e.waiting;
-    e.done.wait(lock);
-    --e.waiting;
-  }
+  // Counted as waiting before the first look: a worker changes a file job's state without the
+  // lock and then wakes only counted waiters, so a look before the count could miss its wake-up.
+  ++e.waiting;
+  while (!idle()) e.done.wait(lock);
+  --e.waiting;
 }
 
 void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
