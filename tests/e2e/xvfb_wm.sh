@@ -142,11 +142,29 @@ until_true not [ "$(map_state "$box")" = IsViewable ] || xv_fail "Enter did not 
 until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back after the box"
 
 # 5. The system menu's moves are the manager's. F10 opens the menu, a letter chooses.
+menu_open() {
+  for w in $(xv_search --onlyvisible --class corvane); do
+    [ "$w" != "$main" ] && prop "$w" _NET_WM_WINDOW_TYPE | grep -q POPUP_MENU && return 0
+  done
+  return 1
+}
 menu() {
   until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window does not have the focus for the menu"
   xv_keys F10
-  sleep 0.4
+  until_true menu_open || xv_fail "F10 did not open the system menu"
   xv_keys "$1"
+  until_true not menu_open || xv_fail "$1 did not close the system menu"
+}
+# settled COMMAND: waits until COMMAND has printed the same for half a second
+settled() {
+  local last="" now same=0
+  for _ in $(seq 1 300); do
+    now=$("$@")
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
+    [ $same -ge 5 ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 position() { xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y)=' | tr '\n' ' '; }
 size() { xdotool getwindowgeometry --shell "$main" | grep -E '^(WIDTH|HEIGHT)=' | tr '\n' ' '; }
@@ -157,6 +175,7 @@ menu m
 sleep 0.5
 xv_keys Right Right Right Down Down Return
 until_true not [ "$(position)" = "$before" ] || xv_fail "Move did not move the window (at $before)"
+settled position
 eval "$(xdotool getwindowgeometry --shell "$main")"
 eval "$(sed 's/\([A-Z]*\)=/was_\1=/g' <<<"$before" | tr ' ' '\n')"
 [ "$X" -gt "$was_X" ] && [ "$Y" -gt "$was_Y" ] || xv_fail "Move took the window from $before to $(position)"
@@ -166,9 +185,11 @@ menu s
 sleep 0.5
 xv_keys Right Right Right Down Down Return
 until_true not [ "$(size)" = "$before" ] || xv_fail "Size did not size the window ($before)"
+settled size
 eval "$(xdotool getwindowgeometry --shell "$main")"
 eval "$(sed 's/\([A-Z]*\)=/was_\1=/g' <<<"$before" | tr ' ' '\n')"
 [ "$WIDTH" -gt "$was_WIDTH" ] && [ "$HEIGHT" -gt "$was_HEIGHT" ] || xv_fail "Size took the window from $before to $(size)"
+import -window root "$BUILD/screenshot-wm-moved.png"
 # Maximize, then Restore gives the size back.
 before=$(size)
 menu x
@@ -182,7 +203,6 @@ menu n
 until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "Minimize did not minimise the window"
 xdotool windowactivate "$main" 2>/dev/null
 until_true [ "$(map_state "$main")" = IsViewable ] || xv_fail "the minimised window did not come back"
-import -window root "$BUILD/screenshot-wm-moved.png"
 
 # 6. The program goes on: Alt+F4 ends it with 0.
 xv_keys alt+F4
