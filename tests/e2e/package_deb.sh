@@ -114,6 +114,10 @@ grep -q '^Copyright (c) 2026-2027 The CorVane developers$' "$(dirname "$0")/../.
 # the changelog's newest entry is this version
 [ "$(zcat "$ROOT/usr/share/doc/corvane/changelog.gz" | head -1)" = "corvane ($version) unstable; urgency=medium" ] ||
   cv_fail "the changelog begins: $(zcat "$ROOT/usr/share/doc/corvane/changelog.gz" | head -1)"
+# the manual pages name the same version
+for page in "$ROOT"/usr/share/man/man1/*.1.gz; do
+  zcat "$page" | head -1 | grep -q " \"CorVane $version\" " || cv_fail "$(basename "$page") names another version: $(zcat "$page" | head -1)"
+done
 icons="$ROOT/usr/share/icons/hicolor"
 for s in "${sizes[@]}"; do
   [ "$(identify -format '%w %h' "$icons/${s}x${s}/apps/corvane.png")" = "$s $s" ] || cv_fail "the ${s}x${s} icon is not $s pixels"
