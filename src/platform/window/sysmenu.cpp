@@ -51,8 +51,7 @@ Menu* find_menu(HMENU h) {
   return it == menus().menus.end() ? nullptr : &it->second;
 }
 
-// The items the window manager carries out: enabled while the host can do them for this window
-// (its style asks for them and the host says it can now), greyed otherwise.
+// The system commands that the host's window manager carries out.
 bool host_command_item(UINT id) {
   return id == SC_RESTORE || id == SC_MOVE || id == SC_SIZE || id == SC_MINIMIZE || id == SC_MAXIMIZE;
 }
@@ -68,6 +67,8 @@ bool style_allows(DWORD style, WPARAM command) {
   }
 }
 
+// Those items are enabled while the host can do them for this window (its style asks for them and
+// the host says it can now), greyed otherwise; the menu asks each time it opens.
 void update_host_items(HWND top, Menu* m) {
   for (MenuItem& item : m->items) {
     if (item.separator() || !host_command_item(item.id)) continue;
