@@ -27,9 +27,11 @@ sleep 0.5
 active() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
 prop() { xprop -id "$1" "$2" 2>/dev/null; }
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-# until CONDITION...: retries for up to 30 seconds (a loaded machine under the sanitizers is slow).
+# until_true 'CONDITION': evaluates the condition again at each try, for up to 30 seconds (a
+# loaded machine under the sanitizers is slow). Quote a condition that reads the state with $(...),
+# so that each try reads it afresh.
 until_true() {
-  for _ in $(seq 1 300); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do eval "$*" && return 0; sleep 0.1; done
   return 1
 }
 not() { ! "$@"; }
@@ -62,18 +64,6 @@ check_modal() {
   states "$1" | grep -q '_NET_WM_STATE_MODAL' || xv_fail "$2 is not modal: $(states "$1")"
 }
 
-# 0. The smallest size: asked for in WM_NORMAL_HINTS, kept by the manager when a smaller one is
-#    asked of it.
-hints=$(prop "$main" WM_NORMAL_HINTS)
-grep -q 'program specified minimum size: 312 by 220$' <<<"$hints" || xv_fail "no minimum size of 312 x 220: $hints"
-xdotool windowsize "$main" 200 150
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
-[ "$WIDTH" -ge 312 ] && [ "$HEIGHT" -ge 220 ] || xv_fail "the manager made the window $WIDTH x $HEIGHT"
-xdotool windowsize "$main" 640 480
-until_true [ "$(xdotool getwindowgeometry --shell "$main" | grep -c -e '^WIDTH=640$' -e '^HEIGHT=480$')" = 2 ] ||
-  xv_fail "the window did not go back to 640 x 480: $(geometry "$main")"
-
 # 1. F10 and the Menu key open the system menu; A chooses About; Enter closes it.
 for menu_key in F10 Menu; do
   xdotool windowactivate --sync "$main" 2>/dev/null
@@ -85,14 +75,15 @@ for menu_key in F10 Menu; do
   about=$XV_WID
   check_dialog "$about" "the About dialog (opened with $menu_key)"
   check_modal "$about" "the About dialog"
-  until_true [ "$(active)" = "$(printf '0x%x' "$about")" ] || xv_fail "the About dialog does not have the focus"
+  about_hex=$(printf '0x%x' "$about")
+  until_true '[ "$(active)" = "$about_hex" ]' || xv_fail "the About dialog does not have the focus"
   [ "$menu_key" = F10 ] && import -window root "$BUILD/screenshot-wm-about.png"
   xv_keys Return
-  until_true not xv_visible '^About CorVane v1.1$' || xv_fail "Enter did not close the About dialog"
+  until_true "not xv_visible '^About CorVane v1.1\$'" || xv_fail "Enter did not close the About dialog"
 done
 
 # 2. Enter with an empty query: the "No Search String Entered!!!" box (it has no title).
-until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back"
+until_true '[ "$(active)" = "$main_hex" ]' || xv_fail "the main window did not get the focus back"
 xv_keys Return
 box=""
 find_box() {
@@ -108,12 +99,12 @@ check_modal "$box" "the message box"
 for name in WM_NAME _NET_WM_NAME; do
   prop "$box" "$name" | grep -q '= "CorVane"$' || xv_fail "the box's $name is not CorVane: $(prop "$box" "$name")"
 done
-until_true [ "$(active)" = "$box_hex" ] || xv_fail "the message box does not have the focus"
+until_true '[ "$(active)" = "$box_hex" ]' || xv_fail "the message box does not have the focus"
 
 # 3. A click on the main window raises the box and gives it the focus again.
 xdotool mousemove --window "$main" 40 300 click 1
 sleep 0.5
-until_true [ "$(active)" = "$box_hex" ] || xv_fail "after a click on the main window the focus is at $(active), not at the box"
+until_true '[ "$(active)" = "$box_hex" ]' || xv_fail "after a click on the main window the focus is at $(active), not at the box"
 stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ',')
 top_of_ours=""
 for w in $stacking; do case $w in "$main_hex"|"$box_hex") top_of_ours=$w ;; esac; done
@@ -131,15 +122,15 @@ for _ in $(seq 1 300); do
 done
 [ $settled -ge 10 ] || xv_fail "the focus did not stay at the box (at $(active))"
 xdotool windowminimize "$main"
-until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "the main window was not minimised"
+until_true '[ "$(map_state "$main")" = IsUnMapped ]' || xv_fail "the main window was not minimised"
 xdotool windowactivate "$main" 2>/dev/null
-until_true [ "$(map_state "$main")" = IsViewable ] || xv_fail "the main window did not come back"
-until_true [ "$(map_state "$box")" = IsViewable ] || xv_fail "the box did not come back with the main window"
-until_true [ "$(active)" = "$box_hex" ] || xv_fail "the box came back without the focus (at $(active))"
+until_true '[ "$(map_state "$main")" = IsViewable ]' || xv_fail "the main window did not come back"
+until_true '[ "$(map_state "$box")" = IsViewable ]' || xv_fail "the box did not come back with the main window"
+until_true '[ "$(active)" = "$box_hex" ]' || xv_fail "the box came back without the focus (at $(active))"
 import -window root "$BUILD/screenshot-wm-box.png"
 xv_keys Return
-until_true not [ "$(map_state "$box")" = IsViewable ] || xv_fail "Enter did not answer the box"
-until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back after the box"
+until_true 'not [ "$(map_state "$box")" = IsViewable ]' || xv_fail "Enter did not answer the box"
+until_true '[ "$(active)" = "$main_hex" ]' || xv_fail "the main window did not get the focus back after the box"
 
 # 5. The system menu's moves are the manager's. F10 opens the menu, a letter chooses.
 menu_open() {
@@ -149,7 +140,7 @@ menu_open() {
   return 1
 }
 menu() {
-  until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window does not have the focus for the menu"
+  until_true '[ "$(active)" = "$main_hex" ]' || xv_fail "the main window does not have the focus for the menu"
   xv_keys F10
   until_true menu_open || xv_fail "F10 did not open the system menu"
   xv_keys "$1"
@@ -174,7 +165,7 @@ before=$(position)
 menu m
 sleep 0.5
 xv_keys Right Right Right Down Down Return
-until_true not [ "$(position)" = "$before" ] || xv_fail "Move did not move the window (at $before)"
+until_true 'not [ "$(position)" = "$before" ]' || xv_fail "Move did not move the window (at $before)"
 settled position
 eval "$(xdotool getwindowgeometry --shell "$main")"
 eval "$(sed 's/\([A-Z]*\)=/was_\1=/g' <<<"$before" | tr ' ' '\n')"
@@ -184,7 +175,7 @@ before=$(size)
 menu s
 sleep 0.5
 xv_keys Right Right Right Down Down Return
-until_true not [ "$(size)" = "$before" ] || xv_fail "Size did not size the window ($before)"
+until_true 'not [ "$(size)" = "$before" ]' || xv_fail "Size did not size the window ($before)"
 settled size
 eval "$(xdotool getwindowgeometry --shell "$main")"
 eval "$(sed 's/\([A-Z]*\)=/was_\1=/g' <<<"$before" | tr ' ' '\n')"
@@ -194,17 +185,29 @@ import -window root "$BUILD/screenshot-wm-moved.png"
 before=$(size)
 menu x
 until_true maximized || xv_fail "Maximize did not maximise the window: $(states "$main")"
-until_true not [ "$(size)" = "$before" ] || xv_fail "the maximised window kept its size"
+until_true 'not [ "$(size)" = "$before" ]' || xv_fail "the maximised window kept its size"
 menu r
 until_true not maximized || xv_fail "Restore did not restore the window: $(states "$main")"
-until_true [ "$(size)" = "$before" ] || xv_fail "Restore gave $(size), not $before"
+until_true '[ "$(size)" = "$before" ]' || xv_fail "Restore gave $(size), not $before"
 # Minimize; the manager brings it back.
 menu n
-until_true [ "$(map_state "$main")" = IsUnMapped ] || xv_fail "Minimize did not minimise the window"
+until_true '[ "$(map_state "$main")" = IsUnMapped ]' || xv_fail "Minimize did not minimise the window"
 xdotool windowactivate "$main" 2>/dev/null
-until_true [ "$(map_state "$main")" = IsViewable ] || xv_fail "the minimised window did not come back"
+until_true '[ "$(map_state "$main")" = IsViewable ]' || xv_fail "the minimised window did not come back"
 
-# 6. The program goes on: Alt+F4 ends it with 0.
+# 6. The smallest size: asked for in WM_NORMAL_HINTS, kept by the manager when a smaller one is
+#    asked of it.
+hints=$(prop "$main" WM_NORMAL_HINTS)
+grep -q 'program specified minimum size: 312 by 220$' <<<"$hints" || xv_fail "no minimum size of 312 x 220: $hints"
+xdotool windowsize "$main" 200 150
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[ "$WIDTH" -ge 312 ] && [ "$HEIGHT" -ge 220 ] || xv_fail "the manager made the window $WIDTH x $HEIGHT"
+xdotool windowsize "$main" 640 480
+until_true '[ "$(size)" = "WIDTH=640 HEIGHT=480 " ]' ||
+  xv_fail "the window did not go back to 640 x 480: $(geometry "$main")"
+
+# 7. The program goes on: Alt+F4 ends it with 0.
 xv_keys alt+F4
 xv_wait_exit
 [ "$XV_CODE" = 0 ] || xv_fail "corvane ended with $XV_CODE"
