@@ -23,8 +23,10 @@ const char kUsage[] =
     "path ends at its first blank; a carriage return at the end of a line is dropped), so\n"
     "  xclip -o -selection clipboard | corvane-path\n"
     "gives the host paths of the copied results.\n"
-    "  -0      end each host path with a NUL byte instead of a newline (for xargs -0)\n"
-    "  --help  show this text\n"
+    "  -0         end each host path with a NUL byte instead of a newline (for xargs -0)\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "  --         the arguments that follow are DOS paths, even when they begin with \"-\"\n"
     "A line that holds no path, a path without a drive letter, with a letter that is no drive, that\n"
     "names nothing, or that names a link to a file outside its drive (which CorVane does not read)\n"
     "is reported on standard error with its line (or argument) number, and\n"
@@ -128,6 +130,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[first];
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (arg == "--version") {
+      std::fputs("corvane-path " CORVANE_VERSION "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arg == "-0") {
