@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds CorVane and runs every test: once plainly (build/), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), the file system's tests and the parallel scan's under
-# ThreadSanitizer (build-tsan/, build-tsan-scan/), then the fuzz targets' short runs (build-fuzz/, with
-# clang). Fails on any failing test, sanitizer report or fuzz finding.
+# UndefinedBehaviorSanitizer (build-asan/), the file system's, the parallel scan's and the
+# single-instance lock's tests under ThreadSanitizer (build-tsan/, build-tsan-scan/,
+# build-tsan-lock/), then the fuzz targets' short runs (build-fuzz/, with clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
