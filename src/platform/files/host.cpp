@@ -3,7 +3,6 @@
 // above the entry is followed, and what is opened is checked before anything is read.
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>

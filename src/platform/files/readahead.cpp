@@ -273,9 +273,10 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
 // What the program has finished with goes to the workers, and one of them is woken to let it go
 // once there is a fair amount; the lock is held.
 void hand_over_disposed(Engine& e) {
-  // The workers are behind (or the finished files' descriptors would eat into the reserve).
+  // The workers are behind, or the finished files' descriptors would pass their share (half of it
+  // here, the other half for the files the program gathers before it hands them over again).
   if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash ||
-      e.trash_files.size() + g_disposed.size() > size_t(descriptor_plan().disposed))
+      e.trash_files.size() + g_disposed.size() > size_t(descriptor_plan().disposed) / 2)
     return;
   try {
     for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
