@@ -1,6 +1,7 @@
 // Links to files: their targets resolved one component at a time from descriptors, so the
 // resolution can tell where it is by device and inode rather than by the text of a path.
 #include "platform/files/links.h"
+#include "platform/files/descriptors.h"
 
 #include "platform/files/dosfs_internal.h"
 
@@ -189,13 +190,19 @@ int open_link_entry(const Listing& listing, int dir, const Entry& e, int flags, 
 bool link_may_be_named(const Listing& listing, const Entry& e) {
   // Links to folders and special entries (dangling links, links to devices) are named as links.
   if (!(e.flags & kEntryLink) || (e.attr & (FA_DIRECTORY | FA_SYSTEM))) return true;
-  bool owned;
-  const int dir = dir_fd(listing, &owned);
-  if (dir < 0) return false;
-  LinkEnd end;
-  // A bare reference to the file: nothing is opened for reading.
-  const int fd = open_link_entry(listing, dir, e, O_PATH | O_CLOEXEC, &end);
-  if (owned) ::close(dir);
+  const int fd = open_or_give_back([&] {
+    bool owned;
+    const int dir = dir_fd(listing, &owned);
+    if (dir < 0) {
+      errno = 0;  // dir_fd has given back what it could already
+      return -1;
+    }
+    LinkEnd end;
+    // A bare reference to the file: nothing is opened for reading.
+    const int ref = open_link_entry(listing, dir, e, O_PATH | O_CLOEXEC, &end);
+    if (owned) ::close(dir);
+    return ref;
+  });
   if (fd < 0) return false;
   ::close(fd);
   return true;

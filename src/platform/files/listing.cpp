@@ -15,6 +15,7 @@
 #include <list>
 
 #include "platform/files/dosfs.h"
+#include "platform/files/descriptors.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
 #include "platform/files/links.h"
@@ -147,19 +148,26 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-  int fd;
-  if (!parent) {
-    fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
-  } else {
+  bool parent_lost = false;
+  const int fd = open_or_give_back([&] {
+    if (!parent) {
+      const int root = ::open(host_dir.c_str(), kFlags | O_NOATIME);
+      return root >= 0 || errno != EPERM ? root : ::open(host_dir.c_str(), kFlags);
+    }
     bool owned;
     const int parent_fd = dir_fd(*parent, &owned);
-    if (parent_fd < 0) return listing;
+    if (parent_fd < 0) {
+      parent_lost = true;
+      errno = 0;  // dir_fd has given back what it could already
+      return -1;
+    }
     call_open_hook(parent->host_dir, name);
     const std::string zname(name);
-    fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
+    const int child = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
     if (owned) ::close(parent_fd);
-  }
+    return child;
+  });
+  if (parent_lost) return listing;
   if (fd < 0) {
     if (errno == ENOMEM) note_out_of_memory();
     return listing;
