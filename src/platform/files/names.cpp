@@ -110,13 +110,48 @@ const uint32_t* NameTable::find(std::string_view key) const {
   }
 }
 
-void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
+void FamilyNumbers::reserve(size_t count) {
+  if (count == 0) return;
+  size_t want = 16;
+  while (want * 3 < count * 4) want *= 2;
+  if (want > slots_.size()) grow(want);
+}
+
+void FamilyNumbers::grow(size_t slots) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
+  for (const Slot& s : old) {
+    if (s.length == 0) continue;
+    for (size_t i = NameTable::hash(std::string_view(s.key, s.length)) & (slots - 1);; i = (i + 1) & (slots - 1)) {
+      if (slots_[i].length == 0) {
+        slots_[i] = s;
+        break;
+      }
+    }
+  }
+}
+
+uint32_t* FamilyNumbers::at(std::string_view family) {
+  if ((count_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 16 : slots_.size() * 2);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = NameTable::hash(family) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.length == 0) {
+      std::memcpy(s.key, family.data(), family.size());
+      s.length = uint8_t(family.size());
+      s.value = 1;
+      ++count_;
+      return &s.value;
+    }
+    if (s.length == family.size() && std::memcmp(s.key, family.data(), family.size()) == 0) return &s.value;
+  }
+}
+
+void give_short_name(std::string_view host, FamilyNumbers& families, TakeName take, void* context, char out[13]) {
   std::memset(out, 0, 13);
-  bool inserted = false;
   if (is_valid_83(host)) {
     for (size_t i = 0; i < host.size(); ++i) out[i] = upper(host[i]);
-    taken_.insert(std::string_view(out, host.size()), index, &inserted);
-    if (inserted) return;
+    if (take(context, std::string_view(out, host.size()))) return;
   }
   const size_t dot = host.rfind('.');
   std::string base = clean_part(host.substr(0, dot));
@@ -131,7 +166,7 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
   std::memcpy(family, base.data(), base6);
   family[base6] = '.';
   std::memcpy(family + base6 + 1, ext.data(), ext.size());
-  uint32_t* next = next_number_.insert(std::string_view(family, base6 + 1 + ext.size()), 1, &inserted);
+  uint32_t* next = families.at(std::string_view(family, base6 + 1 + ext.size()));
   for (uint32_t n = *next; n <= 9999999; ++n) {
     char number[9];
     const int digits = std::snprintf(number, sizeof number, "~%u", n);
@@ -147,13 +182,27 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
       length += ext.size();
     }
     out[length] = 0;
-    taken_.insert(std::string_view(out, length), index, &inserted);
-    if (inserted) {
+    if (take(context, std::string_view(out, length))) {
       *next = n + 1;
       return;
     }
   }
   // ten million entries of one family: not reached on a real disk; the last candidate stands
+}
+
+void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
+  struct Context {
+    NameTable* taken;
+    uint32_t index;
+  } context{&taken_, index};
+  give_short_name(host, next_number_,
+                  [](void* c, std::string_view name) {
+                    auto* x = static_cast<Context*>(c);
+                    bool inserted = false;
+                    x->taken->insert(name, x->index, &inserted);
+                    return inserted;
+                  },
+                  &context, out);
 }
 
 std::string ShortNamer::name_for(std::string_view host) {
@@ -168,6 +217,54 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
   out.reserve(host_names.size());
   for (const auto& h : host_names) out.push_back(namer.name_for(h));
   return out;
+}
+
+void FieldsIndex::reset(size_t count) {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  bits_ = 1;
+  while (bits_ < 32 && (uint64_t(1) << bits_) <= count) ++bits_;
+  mask_ = bits_ >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << bits_) - 1;
+  // At a load of at most 3/4, with a free slot always left.
+  slots_.assign(count + count / 3 + 1, 0);
+}
+
+uint32_t FieldsIndex::hash(const uint8_t key[11]) {
+  uint64_t a;
+  std::memcpy(&a, key, 8);
+  const uint64_t b = uint64_t(key[8]) | uint64_t(key[9]) << 8 | uint64_t(key[10]) << 16;
+  uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  h ^= h >> 32;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return uint32_t(h);
+}
+
+bool lookup_fields(std::string_view name, uint8_t fields[11]) {
+  if (name == "." || name == "..") {
+    name_fields(name, fields);
+    return true;
+  }
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (const std::string_view part : {base, ext})
+    for (char c : part)
+      if (c == ' ' || c == '.') return false;
+  name_fields(name, fields);
+  return true;
+}
+
+void name_from_fields(const uint8_t fields[11], char out[13]) {
+  size_t n = 0;
+  for (int i = 0; i < 8 && fields[i] != ' '; ++i) out[n++] = char(fields[i]);
+  if (fields[8] != ' ') {
+    out[n++] = '.';
+    for (int i = 8; i < 11 && fields[i] != ' '; ++i) out[n++] = char(fields[i]);
+  }
+  std::memset(out + n, 0, 13 - n);
 }
 
 bool pattern_fields(const std::string& name_pattern, char fields[11]) {
