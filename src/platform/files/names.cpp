@@ -110,20 +110,42 @@ const uint32_t* NameTable::find(std::string_view key) const {
   }
 }
 
-void FamilyNumbers::reserve(size_t count) {
-  if (count == 0) return;
-  size_t want = 16;
-  while (want * 3 < count * 4) want *= 2;
-  if (want > slots_.size()) grow(want);
+uint64_t FamilyNumbers::pack(std::string_view family) {
+  static constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+  const auto code = [](char c) -> uint64_t {
+    const char* at = std::strchr(kSymbols, c);
+    return c != 0 && at ? uint64_t(at - kSymbols + 1) : 63;
+  };
+  const size_t dot = family.find('.');
+  const std::string_view base = family.substr(0, std::min<size_t>(dot, 6));
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : family.substr(dot + 1, 3);
+  uint64_t key = uint64_t(base.size()) << 54 | uint64_t(ext.size()) << 57;
+  for (size_t i = 0; i < base.size(); ++i) key |= code(base[i]) << (6 * i);
+  for (size_t i = 0; i < ext.size(); ++i) key |= code(ext[i]) << (36 + 6 * i);
+  return key;
 }
 
-void FamilyNumbers::grow(size_t slots) {
+namespace {
+uint32_t family_hash(uint64_t key) {
+  key ^= key >> 31;
+  key *= 0x9E3779B97F4A7C15ull;
+  return uint32_t(key >> 32);
+}
+// A hash's first slot in a table of `size`, of any size.
+size_t home_slot(uint32_t hash, size_t size) { return size_t((uint64_t(hash) * size) >> 32); }
+}  // namespace
+
+void FamilyNumbers::reserve(size_t count) {
+  if (count > 0 && count * 4 >= slots_.size() * 3) rehash(count + count / 3 + 1);
+}
+
+void FamilyNumbers::rehash(size_t size) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(slots, Slot{});
+  slots_.assign(size, Slot{0, 0, 0});
   for (const Slot& s : old) {
-    if (s.length == 0) continue;
-    for (size_t i = NameTable::hash(std::string_view(s.key, s.length)) & (slots - 1);; i = (i + 1) & (slots - 1)) {
-      if (slots_[i].length == 0) {
+    if (s.key_low == 0 && s.key_high == 0) continue;
+    for (size_t i = home_slot(family_hash(uint64_t(s.key_high) << 32 | s.key_low), size);; i = i + 1 == size ? 0 : i + 1) {
+      if (slots_[i].key_low == 0 && slots_[i].key_high == 0) {
         slots_[i] = s;
         break;
       }
@@ -132,18 +154,18 @@ void FamilyNumbers::grow(size_t slots) {
 }
 
 uint32_t* FamilyNumbers::at(std::string_view family) {
-  if ((count_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 16 : slots_.size() * 2);
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = NameTable::hash(family) & mask;; i = (i + 1) & mask) {
+  if ((count_ + 1) * 4 > slots_.size() * 3) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  const uint64_t key = pack(family);  // never 0: a base has at least one character
+  const uint32_t low = uint32_t(key), high = uint32_t(key >> 32);
+  const size_t size = slots_.size();
+  for (size_t i = home_slot(family_hash(key), size);; i = i + 1 == size ? 0 : i + 1) {
     Slot& s = slots_[i];
-    if (s.length == 0) {
-      std::memcpy(s.key, family.data(), family.size());
-      s.length = uint8_t(family.size());
-      s.value = 1;
+    if (s.key_low == 0 && s.key_high == 0) {
+      s = Slot{low, high, 1};
       ++count_;
       return &s.value;
     }
-    if (s.length == family.size() && std::memcmp(s.key, family.data(), family.size()) == 0) return &s.value;
+    if (s.key_low == low && s.key_high == high) return &s.value;
   }
 }
 

@@ -35,21 +35,22 @@ class NameTable {
 };
 
 // The next number to try for each alias family (the first 6 characters of an alias's base and
-// its extension), by open addressing in 16-byte slots.
+// its extension), by open addressing in 12-byte slots: a family is at most 9 characters of the 52
+// an alias may hold, packed with its lengths into 59 bits.
 class FamilyNumbers {
  public:
-  // Room for `count` families without growing.
+  // Room for `count` families (no more than the names that need an alias) without growing.
   void reserve(size_t count);
-  // The number kept for `family` (at most 10 bytes), 1 when it is new.
+  // The number kept for `family` ("BASE.EXT", at most 10 bytes), 1 when it is new.
   uint32_t* at(std::string_view family);
 
  private:
   struct Slot {
-    char key[11];
-    uint8_t length;  // 0: free
+    uint32_t key_low, key_high;  // 0: free
     uint32_t value;
   };
-  void grow(size_t slots);
+  static uint64_t pack(std::string_view family);
+  void rehash(size_t slots);
   std::vector<Slot> slots_;
   size_t count_ = 0;
 };
