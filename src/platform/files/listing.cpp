@@ -49,7 +49,7 @@ uint32_t dos_time_date(int64_t seconds) {
 }
 
 struct RawEntry {
-  uint32_t offset;  // in the listing's names
+  uint32_t offset;  // its name's place in the read's NameBlocks
   uint16_t length;
   unsigned char type;
 };
@@ -225,7 +225,7 @@ class NameBlocks {
       // 1, 4 and 16 KB from the heap, then 256 KB mapped.
       const size_t n = blocks_.size();
       const size_t capacity = n < 3 ? std::max(need, size_t(1024) << (2 * n)) : kMapped;
-      blocks_.reserve(n + 1);
+      if (n == blocks_.capacity()) blocks_.reserve(2 * n + 4);  // so that push_back cannot throw
       Block b{nullptr, capacity, n >= 3};
       if (b.mapped) {
         void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -255,11 +255,27 @@ class NameBlocks {
   size_t used_ = 0;
 };
 
+bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel);
+
 // The entries of the open directory `fd`, sorted and named. False when it could not be read whole.
+// When memory runs out on the way, what the listing holds by then is given back before the
+// failure goes on.
+bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
+  try {
+    return fill_listing_in(out, fd, drive_root, cancel);
+  } catch (const std::bad_alloc&) {
+    std::vector<Entry>().swap(out.entries);
+    std::vector<EntryStat>().swap(out.stats);
+    std::string().swap(out.names);
+    out.by_name = FieldsIndex();
+    throw;
+  }
+}
+
 // Memory is held to little more than the listing's own: the names are read into blocks and copied
 // once, in listing order, into a string of their exact size; the entries are made only when the
 // names' first copy and the read's records are gone.
-bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
+bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
   Listing* listing = &out;
   DirDevice dir_dev{fd};
   std::vector<RawEntry> raw;

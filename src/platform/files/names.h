@@ -69,9 +69,6 @@ class ShortNamer {
   // Writes the name (at most 12 bytes and a zero) to `out` and records it with `index`.
   void name_for(std::string_view host_name, uint32_t index, char out[13]);
   std::string name_for(std::string_view host_name);
-  void reserve(size_t count) { taken_.reserve(count); }
-  // Every name given, with its index: the directory's lookup table.
-  NameTable take_names() { return std::move(taken_); }
 
  private:
   NameTable taken_;
