@@ -312,8 +312,11 @@ bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bo
     names.append(".\0..\0", 5);
     types.reserve(raw.size());
     for (const RawEntry& r : raw) {
-      names.append(blocks.at(r.offset), r.length + 1u);
-      types.push_back(r.type);
+      const char* name = blocks.at(r.offset);
+      names.append(name, r.length + 1u);
+      // The entry's type, and whether its host name is a valid 8.3 name (then it needs no alias
+      // unless an earlier entry took it).
+      types.push_back(uint8_t((r.type & 0x7F) | (is_valid_83(std::string_view(name, r.length)) ? 0x80 : 0)));
     }
   }
   const size_t count = raw.size();
@@ -340,8 +343,8 @@ bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bo
   const char* base = listing->names.data();
   for (size_t i = 0, offset = 5; i < count; ++i) {
     const size_t length = std::strlen(base + offset);
-    asked += types[i] != DT_REG;
-    aliased += !is_valid_83(std::string_view(base + offset, length));
+    asked += (types[i] & 0x7F) != DT_REG;
+    aliased += !(types[i] & 0x80);
     Entry& e = entries[first + i];
     e.host_offset = uint32_t(offset);
     e.host_length = uint16_t(length);
@@ -358,23 +361,25 @@ bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bo
     const auto* t = static_cast<const Taking*>(context);
     uint8_t key[11];
     name_fields(short_name, key);
-    const auto& all = t->listing->entries;
-    return t->listing->by_name.insert(key, t->index, [&all](uint32_t i) { return all[i].fields; });
+    auto& all = t->listing->entries;
+    if (!t->listing->by_name.insert(key, t->index, [&all](uint32_t i) { return all[i].fields; })) return false;
+    std::memcpy(all[t->index].fields, key, sizeof key);
+    return true;
   };
   for (size_t i = 0; i < count; ++i) {
     const uint32_t index = uint32_t(first + i);
     Entry& e = entries[index];
     const char* name = base + e.host_offset;
     uint32_t size, time_date;
-    classify(fd, dir_dev, name, types[i], &e, &size, &time_date);
+    classify(fd, dir_dev, name, types[i] & 0x7F, &e, &size, &time_date);
     if (size != 0 || time_date != 0) {
       e.flags |= kEntryStat;
       listing->stats.push_back(EntryStat{index, size, time_date});
     }
     char short_name[13];
     taking.index = index;
-    give_short_name(std::string_view(name, e.host_length), families, take, &taking, short_name);
-    name_fields(short_name, e.fields);
+    if (!give_short_name(std::string_view(name, e.host_length), types[i] & 0x80, families, take, &taking, short_name))
+      name_fields(short_name, e.fields);
   }
   listing->ok = true;
   return true;

@@ -110,12 +110,21 @@ const uint32_t* NameTable::find(std::string_view key) const {
   }
 }
 
+namespace {
+// The 6-bit code of each character an alias may hold (1 to 52), 63 for any other.
+struct SymbolCodes {
+  uint8_t code[256];
+  constexpr SymbolCodes() : code() {
+    constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+    for (int c = 0; c < 256; ++c) code[c] = 63;
+    for (int i = 0; kSymbols[i] != 0; ++i) code[static_cast<unsigned char>(kSymbols[i])] = uint8_t(i + 1);
+  }
+};
+constexpr SymbolCodes kSymbolCodes;
+}  // namespace
+
 uint64_t FamilyNumbers::pack(std::string_view family) {
-  static constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
-  const auto code = [](char c) -> uint64_t {
-    const char* at = std::strchr(kSymbols, c);
-    return c != 0 && at ? uint64_t(at - kSymbols + 1) : 63;
-  };
+  const auto code = [](char c) -> uint64_t { return kSymbolCodes.code[static_cast<unsigned char>(c)]; };
   const size_t dot = family.find('.');
   const std::string_view base = family.substr(0, std::min<size_t>(dot, 6));
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : family.substr(dot + 1, 3);
@@ -169,11 +178,12 @@ uint32_t* FamilyNumbers::at(std::string_view family) {
   }
 }
 
-void give_short_name(std::string_view host, FamilyNumbers& families, TakeName take, void* context, char out[13]) {
+bool give_short_name(std::string_view host, bool valid_83, FamilyNumbers& families, TakeName take, void* context,
+                     char out[13]) {
   std::memset(out, 0, 13);
-  if (is_valid_83(host)) {
+  if (valid_83) {
     for (size_t i = 0; i < host.size(); ++i) out[i] = upper(host[i]);
-    if (take(context, std::string_view(out, host.size()))) return;
+    if (take(context, std::string_view(out, host.size()))) return true;
   }
   const size_t dot = host.rfind('.');
   std::string base = clean_part(host.substr(0, dot));
@@ -206,10 +216,11 @@ void give_short_name(std::string_view host, FamilyNumbers& families, TakeName ta
     out[length] = 0;
     if (take(context, std::string_view(out, length))) {
       *next = n + 1;
-      return;
+      return true;
     }
   }
   // ten million entries of one family: not reached on a real disk; the last candidate stands
+  return false;
 }
 
 void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
@@ -217,7 +228,7 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
     NameTable* taken;
     uint32_t index;
   } context{&taken_, index};
-  give_short_name(host, next_number_,
+  give_short_name(host, is_valid_83(host), next_number_,
                   [](void* c, std::string_view name) {
                     auto* x = static_cast<Context*>(c);
                     bool inserted = false;

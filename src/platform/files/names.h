@@ -56,10 +56,11 @@ class FamilyNumbers {
 };
 
 // Gives one entry its 8.3 name in `out` (at most 12 bytes and a zero): the host name upper-cased
-// when it is a valid 8.3 name, else (or when that is taken) the first alias NAME~N.EXT free.
-// `take` is asked for each candidate in turn and takes it when it is free (true).
+// when it is a valid 8.3 name (`valid_83`, as is_valid_83 tells), else (or when that is taken) the
+// first alias NAME~N.EXT free. `take` is asked for each candidate in turn and takes it when it is
+// free (true). False when none was free (ten million of one family): the last one stands.
 using TakeName = bool (*)(void* context, std::string_view short_name);
-void give_short_name(std::string_view host_name, FamilyNumbers& families, TakeName take, void* context,
+bool give_short_name(std::string_view host_name, bool valid_83, FamilyNumbers& families, TakeName take, void* context,
                      char out[13]);
 
 // Gives the entries of one directory their 8.3 names, in listing order, keeping every name given
