@@ -21,7 +21,6 @@ class NameTable {
   uint32_t* insert(std::string_view key, uint32_t value, bool* inserted);
   const uint32_t* find(std::string_view key) const;
   void reserve(size_t count);
-  static size_t hash(std::string_view key);
 
  private:
   struct Slot {
@@ -29,6 +28,7 @@ class NameTable {
     uint8_t length;  // 0: free
     uint32_t value;
   };
+  static size_t hash(std::string_view key);
   void grow();
   std::vector<Slot> slots_;
   size_t count_ = 0;
