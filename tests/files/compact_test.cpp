@@ -2,7 +2,8 @@
 // (names that collide by case, long names of one alias family, names that are another's alias,
 // UTF-8, hidden names, folders, links, FIFOs) listed through find first / find next and resolved
 // through resolve_path, against the host's own view (std::filesystem, stat), the plain alias rule
-// (short_names) and the plain wildcard match (wildcard_match).
+// (short_names) and the plain wildcard match (wildcard_match); and the same folders kept between
+// searches and made again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 
 #include "fixture.h"
 #include "platform/files/dosfs.h"
+#include "platform/files/dosfs_internal.h"
+#include "platform/files/kept.h"
 
 namespace {
 
@@ -166,39 +169,45 @@ std::vector<std::string> near_names(const std::string& name) {
   return out;
 }
 
+// A random folder of `count` entries at `dir` of the tree ("" its root), AUTOEXEC.BAT among them.
+void make_random_folder(std::mt19937& rng, const TempTree& t, const std::string& dir, int count) {
+  if (!dir.empty()) t.mkdirp(dir);
+  const std::string host_dir = t.path(dir);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = random_name(rng);
+    const std::string path = host_dir + "/" + name;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path))) continue;
+    switch (rng() % 12) {
+      case 0:
+        std::filesystem::create_directory(path);
+        break;
+      case 1:
+        ASSERT_EQ(::symlink("AUTOEXEC.BAT", path.c_str()), 0);
+        break;
+      case 2:
+        ASSERT_EQ(::symlink(".", path.c_str()), 0);
+        break;
+      case 3:
+        ASSERT_EQ(::symlink("nowhere", path.c_str()), 0);
+        break;
+      case 4:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+      default:
+        t.wfile(dir.empty() ? name : dir + "/" + name, std::string(rng() % 50, 'x'));
+    }
+  }
+  t.wfile(dir.empty() ? "AUTOEXEC.BAT" : dir + "/AUTOEXEC.BAT", "@echo off");
+}
+
 TEST(CompactListing, AgreesWithThePlainReadingOnRandomFolders) {
   for (unsigned seed = 1; seed <= 24; ++seed) {
     std::mt19937 rng(seed);
     TempTree t;
     const std::string dir = seed % 4 == 0 ? "" : "D";  // every fourth a drive's root
-    if (!dir.empty()) t.mkdirp(dir);
     const std::string host_dir = t.path(dir);
     const int count = seed % 6 == 5 ? 3000 : int(rng() % 300);
-    for (int i = 0; i < count; ++i) {
-      const std::string name = random_name(rng);
-      const std::string path = host_dir + "/" + name;
-      if (std::filesystem::exists(std::filesystem::symlink_status(path))) continue;
-      switch (rng() % 12) {
-        case 0:
-          std::filesystem::create_directory(path);
-          break;
-        case 1:
-          ASSERT_EQ(::symlink("AUTOEXEC.BAT", path.c_str()), 0);
-          break;
-        case 2:
-          ASSERT_EQ(::symlink(".", path.c_str()), 0);
-          break;
-        case 3:
-          ASSERT_EQ(::symlink("nowhere", path.c_str()), 0);
-          break;
-        case 4:
-          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-          break;
-        default:
-          t.wfile(dir.empty() ? name : dir + "/" + name, std::string(rng() % 50, 'x'));
-      }
-    }
-    t.wfile(dir.empty() ? "AUTOEXEC.BAT" : dir + "/AUTOEXEC.BAT", "@echo off");
+    make_random_folder(rng, t, dir, count);
     t.map_as_c();
     const Plain plain = read_plain(host_dir, dir.empty());
     const std::string prefix = dir.empty() ? "C:\\" : "C:\\" + dir + "\\";
@@ -235,6 +244,48 @@ TEST(CompactListing, AgreesWithThePlainReadingOnRandomFolders) {
         if (found && it != by_name.end()) {
           EXPECT_EQ(at, it->second) << label << " " << near;
         }
+      }
+    }
+  }
+  dosfs::reset();
+}
+
+// The kept form of random folders made again is the listing read, byte for byte, and finds every
+// name where the listing read does.
+TEST(CompactListing, KeptRandomFoldersMadeAgainAreTheListingsRead) {
+  using dosfs::detail::KeptListing;
+  using dosfs::detail::read_listing_from;
+  for (unsigned seed = 101; seed <= 108; ++seed) {
+    std::mt19937 rng(seed);
+    TempTree t;
+    make_random_folder(rng, t, "", int(rng() % 200));
+    make_random_folder(rng, t, "D", int(rng() % 400));
+    const auto root = read_listing_from(nullptr, {}, t.root());
+    ASSERT_TRUE(root && root->ok);
+    const auto sub = read_listing_from(root, "D", t.path("D"));
+    ASSERT_TRUE(sub && sub->ok);
+    for (const auto& read : {root, sub}) {
+      const std::string label = "seed " + std::to_string(seed) + " " + read->host_dir;
+      const auto kept = KeptListing::from(*read);
+      ASSERT_NE(kept, nullptr) << label;
+      const auto again = kept->expand(read->parent, read->host_dir);
+      ASSERT_NE(again, nullptr) << label;
+      EXPECT_EQ(again->names, read->names) << label;
+      ASSERT_EQ(again->entries.size(), read->entries.size()) << label;
+      EXPECT_EQ(std::memcmp(again->entries.data(), read->entries.data(), read->entries.size() * sizeof(read->entries[0])), 0)
+          << label;
+      ASSERT_EQ(again->stats.size(), read->stats.size()) << label;
+      for (size_t i = 0; i < read->stats.size(); ++i) {
+        EXPECT_EQ(again->stats[i].index, read->stats[i].index) << label;
+        EXPECT_EQ(again->stats[i].size, read->stats[i].size) << label;
+        EXPECT_EQ(again->stats[i].time_date, read->stats[i].time_date) << label;
+      }
+      for (size_t i = 0; i < read->entries.size(); ++i) {
+        const std::string name = read->entries[i].name().c_str();
+        const auto* mine = read->find(name);
+        const auto* its = again->find(name);
+        ASSERT_TRUE(mine && its) << label << " " << name;
+        EXPECT_EQ(mine - read->entries.data(), its - again->entries.data()) << label << " " << name;
       }
     }
   }
