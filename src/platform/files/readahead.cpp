@@ -249,9 +249,9 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
       const Entry& en = listing->entries[i];
-      const bool folder = en.attr == FA_DIRECTORY && en.name[0] != '.';
+      const bool folder = en.attr == FA_DIRECTORY && en.fields[0] != '.';
       const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
-                        !(en.attr & FA_DIRECTORY) && eligible(en.name);
+                        !(en.attr & FA_DIRECTORY) && eligible(en.name().c_str());
       if (!folder && !file) continue;
       auto job = std::make_shared<Job>();
       job->order.reserve(listing->order.size() + 2);
