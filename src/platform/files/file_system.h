@@ -13,6 +13,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/keeper.h"
 #include "platform/files/readahead.h"
 
 namespace dosfs::detail {
@@ -108,6 +109,9 @@ struct FileSystem {
   Cache cache;
   FindSlots finds;
   HandleTable files;
+  // Listings kept across searches (null when keeping is off), made at the first search.
+  std::unique_ptr<Keeper> keeper;
+  bool keeper_made = false;
 };
 
 // The file system in force.

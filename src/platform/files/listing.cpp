@@ -16,6 +16,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
+#include "platform/files/keeper.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
 
@@ -23,6 +24,16 @@ int16_t DOSERROR = 0;
 
 namespace dosfs {
 namespace detail {
+
+uint32_t dos_time_date(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) return 0;
+  const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  return time | date << 16;
+}
+
 namespace {
 
 FaultState& fault_state() { return fs().faults; }
@@ -38,14 +49,6 @@ struct linux_dirent64 {
 
 std::atomic<uint64_t> g_listing_reads{0};
 
-uint32_t dos_time_date(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm tm;
-  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) return 0;
-  const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  return time | date << 16;
-}
 
 struct RawEntry {
   uint32_t offset;  // in the listing's names
@@ -128,11 +131,17 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 
 }  // namespace
 
+void classify_again(int dir_fd, const char* name, bool link, Entry* e) {
+  DirDevice dir_dev{dir_fd};
+  classify(dir_fd, dir_dev, name, link ? DT_LNK : DT_DIR, e);
+}
+
 // Reads a directory: a drive's root by its path (it may be a link), any other directory as the
 // entry `name` of its parent's descriptor, never through a link. A listing that cannot be read is
 // not `ok`; null only when memory ran out before there was one.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
-                                           const std::string& host_dir, const std::atomic<bool>* cancel) {
+                                           const std::string& host_dir, const std::atomic<bool>* cancel,
+                                           int opened) {
   ++g_listing_reads;
   record_host_call('L', host_dir, {});
   std::shared_ptr<Listing> listing;
@@ -141,11 +150,14 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     listing->host_dir = host_dir;
     listing->parent = parent;
   } catch (const std::bad_alloc&) {
+    if (opened >= 0) ::close(opened);
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
   int fd;
-  if (!parent) {
+  if (opened >= 0) {
+    fd = opened;
+  } else if (!parent) {
     fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
   } else {
@@ -166,6 +178,10 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   listing->pseudo = on_pseudo_fs(fd, st.st_dev);
+  if (!keeping_before_read(parent.get(), fd, st, *listing)) {
+    ::close(fd);
+    return listing;
+  }
   bool complete = false;
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
@@ -337,14 +353,31 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   ListingPtr listing;
   const bool ahead = readahead::active();
   std::vector<uint32_t> order;
-  if (ahead) {
+  if (ahead && parent) {
     try {
-      if (parent) {
-        order = parent->order;
-        order.push_back(1);
-        order.push_back(entry_index);
+      order = parent->order;
+      order.push_back(1);
+      order.push_back(entry_index);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  // What was kept from an earlier search, while it is still true (with a listing fault armed the
+  // listing is read the plain way, where the fault strikes).
+  Keeper* keeper = listing_faults_armed() ? nullptr : active_keeper();
+  int opened = -1;
+  if (keeper) {
+    if (auto kept = keeper->find(parent, name, host_dir, &opened)) {
+      std::shared_ptr<Listing> answer = std::const_pointer_cast<Listing>(std::move(kept));
+      if (ahead) {
+        answer->order = std::move(order);
+        readahead::listing_available(answer);
       }
-      // With a listing fault armed the listing is read the plain way, where the fault strikes.
+      listing = std::move(answer);
+    }
+  }
+  if (!listing && ahead) {
+    try {
       if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
       if (listing && parent) {
         // Only while the name still stands for the folder that was read ahead.
@@ -361,14 +394,21 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
     } catch (const std::bad_alloc&) {
     }
   }
+  if (listing && opened >= 0) {
+    ::close(opened);  // taken from the read-ahead instead
+    opened = -1;
+  }
   if (!listing) {
-    auto read = read_listing_from(parent, name, host_dir);
+    auto read = read_listing_from(parent, name, host_dir, nullptr, opened);
     if (!read) return nullptr;
     if (ahead) {
       read->order = std::move(order);
       readahead::listing_available(read);
     }
     listing = std::move(read);
+    if (keeper) keeper->obtained(parent, entry_index, *listing);
+  } else if (keeper && listing->watch_stamp != 0) {
+    keeper->obtained(parent, entry_index, *listing);
   }
   c.items.push_front(CacheItem{drive_root, listing});
   try {
@@ -615,13 +655,24 @@ void listing_cache_reset() { detail::clear_listings(); }
 
 void begin_drive_search() {
   detail::readahead::end();
+  detail::set_active_keeper(nullptr);
   detail::clear_listings();
   detail::set_drive_search_active(true);
+  auto& f = detail::fs();
+  if (!f.keeper_made) {
+    f.keeper = detail::Keeper::make();
+    f.keeper_made = true;
+  }
+  if (f.keeper) {
+    f.keeper->begin_search();
+    detail::set_active_keeper(f.keeper.get());
+  }
   detail::readahead::begin();
 }
 
 void end_drive_search() {
   detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
+  detail::set_active_keeper(nullptr);
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked

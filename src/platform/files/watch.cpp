@@ -383,6 +383,18 @@ bool ChangeWatch::usable() const {
   std::lock_guard<std::mutex> hold(lock_);
   return inotify_fd_ >= 0;
 }
+bool ChangeWatch::watched(const FolderKey& key, uint64_t* since) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto it = folders_.find(key);
+  if (it == folders_.end()) return false;
+  if (since) *since = it->second.since;
+  return true;
+}
+void ChangeWatch::stamp(const FolderKey& key, uint64_t since) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto it = folders_.find(key);
+  if (it != folders_.end() && it->second.since == 0) it->second.since = since;
+}
 size_t ChangeWatch::watched_folders() const {
   std::lock_guard<std::mutex> hold(lock_);
   return folders_.size();

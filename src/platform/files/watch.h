@@ -96,6 +96,12 @@ class ChangeWatch {
   // Forgets everything (the keeper dropped all it kept).
   void forget_all();
 
+  // True when `key` is watched; *since is the stamp it was given first (0: none yet).
+  bool watched(const FolderKey& key, uint64_t* since = nullptr) const;
+  // Gives a watched folder its stamp (the keeper's clock just after the watch was added), unless
+  // it has one.
+  void stamp(const FolderKey& key, uint64_t since);
+
   size_t watched_folders() const;
   size_t watches() const;  // inotify watches held (one a folder, whichever forms it is kept in)
   size_t budget() const;
@@ -106,6 +112,7 @@ class ChangeWatch {
     bool has_parent = false;
     FolderKey parent;
     std::vector<FolderKey> children;
+    uint64_t since = 0;
   };
   void open_instance();
   void reset_locked();

@@ -1,0 +1,226 @@
+// The keeping layer (see keeper.h).
+#include "platform/files/keeper.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace dosfs::detail {
+
+namespace {
+
+std::atomic<Keeper*> g_active{nullptr};
+
+// A listing made again from the store has no time of its own watch.
+constexpr uint32_t kNoWatchedTime = 0xFFFFFFFFu;  // never a DOS time and date
+
+bool is_dots(const Entry& e) { return e.name[0] == '.' && (e.name[1] == 0 || (e.name[1] == '.' && e.name[2] == 0)); }
+
+}  // namespace
+
+Keeper* active_keeper() { return g_active.load(std::memory_order_acquire); }
+void set_active_keeper(Keeper* keeper) { g_active.store(keeper, std::memory_order_release); }
+
+bool keeping_before_read(const Listing* parent, int fd, const struct stat& st, Listing& out) {
+  Keeper* k = active_keeper();
+  return k ? k->before_read(parent, fd, st, out) : true;
+}
+
+std::unique_ptr<Keeper> Keeper::make() {
+  const char* env = std::getenv("CORVANE_KEEP_LISTINGS");
+  if (env && std::strcmp(env, "0") == 0) return nullptr;
+  try {
+    auto k = std::make_unique<Keeper>(default_kept_budget(),
+                                      watch_budget(inotify_watch_limit(), inotify_watches_in_use()));
+    if (!k->watch_.usable()) return nullptr;
+    return k;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+Keeper::Keeper(size_t bytes, size_t watches) : watch_(watches), store_(bytes) {}
+
+void Keeper::begin_search() {
+  std::lock_guard<std::mutex> hold(lock_);
+  // Every listing a search obtains is read during it, after these drops.
+  dropped_.clear();
+}
+
+void Keeper::apply(const ChangeWatch::Drops& drops) {
+  if (!drops.all && drops.keys.empty()) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint64_t now = clock_.fetch_add(1) + 1;
+  if (drops.all) {
+    store_.clear();
+    dropped_.clear();
+    all_dropped_ = now;
+    return;
+  }
+  for (const FolderKey& key : drops.keys) {
+    // The folder in both its forms: a drive's root may be another drive's subfolder too.
+    for (const bool root : {false, true}) {
+      const FolderKey k{key.dev, key.ino, root};
+      store_.erase(k);
+      try {
+        dropped_[k] = now;
+      } catch (const std::bad_alloc&) {
+        all_dropped_ = now;  // without the record, nothing read before now is kept
+      }
+    }
+  }
+}
+
+bool Keeper::may_keep(const FolderKey& key, uint64_t stamp) const {
+  if (stamp == 0 || stamp <= all_dropped_) return false;
+  if (const auto it = dropped_.find(key); it != dropped_.end() && it->second >= stamp) return false;
+  return watch_.watched(key);
+}
+
+bool Keeper::before_read(const Listing* parent, int fd, const struct stat& st, Listing& out) {
+  if (out.pseudo) return true;
+  const FolderKey key{st.st_dev, st.st_ino, parent == nullptr};
+  if (t_worker_thread) {
+    // A kept folder is the program's to answer from the store; a worker need not read it.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (store_.contains(key)) return false;
+  }
+  FolderKey parent_key;
+  if (parent) parent_key = FolderKey{parent->dev, parent->ino, parent->parent == nullptr};
+  if (!watch_.watch(key, parent ? &parent_key : nullptr, fd)) return true;
+  // Stamped once the watch is there: whatever changes from here on is reported.
+  const uint64_t stamp = clock_.fetch_add(1) + 1;
+  watch_.stamp(key, stamp);
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return true;
+  out.watch_stamp = stamp;
+  out.watched_time = dos_time_date(now.st_mtime);
+  return true;
+}
+
+bool Keeper::still_true(const Kept& kept, const Listing& l, int fd, const FolderKey& key) const {
+  std::vector<bool> known;
+  for (const auto& [index, ino] : kept.checked) {
+    if (index >= l.entries.size() || !watch_.watched(FolderKey{key.dev, ino, false})) continue;
+    if (known.empty()) known.resize(l.entries.size());
+    known[index] = true;
+  }
+  for (uint32_t i = 0; i < l.entries.size(); ++i) {
+    const Entry& e = l.entries[i];
+    const bool link = (e.flags & kEntryLink) != 0;
+    if (!link && (!(e.attr & FA_DIRECTORY) || is_dots(e) || (!known.empty() && known[i]))) continue;
+    Entry now = e;
+    classify_again(fd, l.names.data() + e.host_offset, link, &now);
+    if (now.attr != e.attr || now.flags != e.flags || now.size != e.size || now.time_date != e.time_date)
+      return false;
+  }
+  return true;
+}
+
+ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, const std::string& host_dir,
+                        int* opened) {
+  *opened = -1;
+  apply(watch_.drain());
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+  int fd;
+  if (!parent) {
+    // A drive's root by its path again, links and all: what it names now is what is answered.
+    fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
+  } else {
+    bool owned;
+    const int parent_fd = dir_fd(*parent, &owned);
+    if (parent_fd < 0) return nullptr;
+    call_open_hook(parent->host_dir, name);
+    const std::string zname(name);
+    fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
+    if (owned) ::close(parent_fd);
+  }
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  *opened = fd;
+  const FolderKey key{st.st_dev, st.st_ino, !parent};
+  const Kept* kept;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    kept = store_.find(key);
+  }
+  // Only this thread changes the store: `kept` stays while it is used here.
+  if (!kept) return nullptr;
+  std::shared_ptr<Listing> l = kept->listing->expand(parent, host_dir);
+  if (!l) return nullptr;
+  l->watch_stamp = kept->stamp;
+  l->watched_time = kNoWatchedTime;
+  if (!still_true(*kept, *l, fd, key)) {
+    std::lock_guard<std::mutex> hold(lock_);
+    store_.erase(key);
+    return nullptr;
+  }
+  *opened = -1;
+  if (in_drive_search()) {
+    keep_dir_fd(*l, fd);
+  } else {
+    ::close(fd);
+  }
+  return l;
+}
+
+void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l) {
+  if (!l.ok || l.pseudo || l.watch_stamp == 0) return;
+  const FolderKey key{l.dev, l.ino, !parent};
+  std::lock_guard<std::mutex> hold(lock_);
+  if (may_keep(key, l.watch_stamp)) {
+    const Kept* have = store_.find(key);
+    if (!have || have->stamp != l.watch_stamp) {
+      if (auto listing = KeptListing::from(l)) {
+        try {
+          Kept k;
+          size_t folders = 0;
+          for (const Entry& e : l.entries) folders += (e.attr & FA_DIRECTORY) && !is_dots(e) ? 1 : 0;
+          k.checked.reserve(folders);
+          const size_t bytes = listing->bytes() + sizeof(Kept) + 48 + folders * sizeof(k.checked[0]);
+          k.listing = std::move(listing);
+          k.stamp = l.watch_stamp;
+          // What the budget lets go stays watched: its watch still guards its parent's entry for
+          // it, and it may be kept again at its next read.
+          store_.keep(key, std::move(k), bytes, nullptr);
+        } catch (const std::bad_alloc&) {
+          store_.erase(key);
+        }
+      }
+    }
+  }
+  if (!parent || parent->watch_stamp == 0 || index >= parent->entries.size()) return;
+  const FolderKey parent_key{parent->dev, parent->ino, parent->parent == nullptr};
+  const Kept* p = store_.find(parent_key);
+  if (!p || p->stamp != parent->watch_stamp) return;
+  // The parent's entry for this folder holds the folder's time: true now if the folder's watch
+  // began before the parent was read, or if the folder's time just after its watch began is the
+  // entry's. From then on a change of that time comes with an event that drops the parent.
+  uint64_t since = 0;
+  if (!watch_.watched(FolderKey{l.dev, l.ino, false}, &since)) return;
+  const bool before = since != 0 && since < parent->watch_stamp;
+  const bool same = l.watched_time != kNoWatchedTime && l.watched_time == parent->entries[index].time_date;
+  if (!before && !same) return;
+  if (!p->checked.empty() && p->checked.back().first == index) return;
+  if (p->checked.size() < p->checked.capacity()) p->checked.emplace_back(index, l.ino);
+}
+
+size_t Keeper::kept_folders() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return store_.size();
+}
+size_t Keeper::kept_bytes() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return store_.bytes();
+}
+
+}  // namespace dosfs::detail
