@@ -58,6 +58,9 @@ struct Listing {
   // it was read (0: read unwatched, never kept), and the folder's own DOS time at that moment.
   uint64_t watch_stamp = 0;
   uint32_t watched_time = 0;
+  // Made again from the kept store: used by the program's thread only, which opens its folder
+  // when it first needs the descriptor (then kept like `fd` above).
+  bool answered = false;
   ~Listing();
   std::vector<Entry> entries;
   std::string names;    // the host names, each followed by a zero byte
@@ -136,6 +139,8 @@ bool in_drive_search();
 void set_drive_search_active(bool active);
 // Listings holding descriptors; closed at the end of a per-drive search.
 void keep_dir_fd(const Listing& listing, int fd);
+// The same, false (the descriptor left to the caller) past the cap.
+bool try_keep_dir_fd(const Listing& listing, int fd);
 void close_kept_dir_fds();
 
 // Fault counters, shared by the parts: each answers true when this call is the one that fails.

@@ -42,6 +42,12 @@ struct Cache {
   // by host path; a drive's root is listed without "." and "..", so it has a table of its own
   std::unordered_map<std::string, std::list<CacheItem>::iterator> index[2];
   std::unordered_map<std::string, DosDir> resolved;  // "C:\DOS\UTIL\" -> its listing
+  // With listings kept across searches the read-ahead begins at the search's first folder that
+  // must be read (with the text search's file filter, when it gave one by then).
+  bool read_ahead_deferred = false;
+  bool file_filter_set = false;
+  uint16_t file_mask = 0;
+  bool (*file_eligible)(const char*) = nullptr;
 };
 
 // ---------------------------------------------------------------- find first / find next

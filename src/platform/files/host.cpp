@@ -107,6 +107,10 @@ Listing::~Listing() {
 bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
 
 void keep_dir_fd(const Listing& listing, int fd) {
+  if (!try_keep_dir_fd(listing, fd)) ::close(fd);
+}
+
+bool try_keep_dir_fd(const Listing& listing, int fd) {
   // Half the descriptors this process may have at most; past that a folder is opened again from
   // the drive's root when it is needed.
   static const size_t cap = [] {
@@ -116,17 +120,14 @@ void keep_dir_fd(const Listing& listing, int fd) {
   }();
   auto& s = search_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.kept.size() >= cap) {
-    ::close(fd);
-    return;
-  }
+  if (s.kept.size() >= cap) return false;
   try {
     s.kept.insert(&listing);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
-    return;
+    return false;
   }
   listing.fd = fd;
+  return true;
 }
 
 void close_kept_dir_fds() {
@@ -165,6 +166,9 @@ int dir_fd(const Listing& listing, bool* owned) {
     ::close(fd);  // another directory stands there now
     return -1;
   }
+  // A listing answered from the kept store is the program's thread's alone: it keeps the
+  // descriptor it first needed until the search ends.
+  if (listing.answered && !t_worker_thread && in_drive_search() && try_keep_dir_fd(listing, fd)) return fd;
   *owned = true;
   return fd;
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -102,51 +103,59 @@ bool Keeper::before_read(const Listing* parent, int fd, const struct stat& st, L
   return true;
 }
 
-bool Keeper::still_true(const Kept& kept, const Listing& l, int fd, const FolderKey& key) const {
-  std::vector<bool> known;
-  for (const auto& [index, ino] : kept.checked) {
-    if (index >= l.entries.size() || !watch_.watched(FolderKey{key.dev, ino, false})) continue;
-    if (known.empty()) known.resize(l.entries.size());
-    known[index] = true;
-  }
-  for (uint32_t i = 0; i < l.entries.size(); ++i) {
+Keeper::Check Keeper::still_true(const Kept& kept, const Listing& l) const {
+  int fd = -1;
+  bool owned = false;
+  Check result = Check::True;
+  auto known = kept.checked.begin();
+  for (uint32_t i = 0; i < l.entries.size() && result == Check::True; ++i) {
     const Entry& e = l.entries[i];
     const bool link = (e.flags & kEntryLink) != 0;
-    if (!link && (!(e.attr & FA_DIRECTORY) || is_dots(e) || (!known.empty() && known[i]))) continue;
+    while (known != kept.checked.end() && known->first < i) ++known;
+    if (!link && (!(e.attr & FA_DIRECTORY) || is_dots(e))) continue;
+    if (!link && known != kept.checked.end() && known->first == i) continue;
+    if (fd < 0 && (fd = dir_fd(l, &owned)) < 0) return Check::Unreachable;
     Entry now = e;
     classify_again(fd, l.names.data() + e.host_offset, link, &now);
     if (now.attr != e.attr || now.flags != e.flags || now.size != e.size || now.time_date != e.time_date)
-      return false;
+      result = Check::Changed;
   }
-  return true;
+  if (owned) ::close(fd);
+  return result;
 }
 
-ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, const std::string& host_dir,
-                        int* opened) {
+ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, uint32_t index,
+                        const std::string& host_dir, int* opened) {
   *opened = -1;
   apply(watch_.drain());
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-  int fd;
+  int fd = -1;
+  struct stat st;
   if (!parent) {
     // A drive's root by its path again, links and all: what it names now is what is answered.
     fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    *opened = fd;
+  } else if (const ino_t ino = known_subfolder(*parent, index)) {
+    // Named by an entry of a kept listing known true: that name still stands for that folder.
+    st.st_dev = parent->dev;
+    st.st_ino = ino;
+    st.st_mode = S_IFDIR;
   } else {
+    // A subfolder by its entry, never through a link; opened only when it must be.
     bool owned;
     const int parent_fd = dir_fd(*parent, &owned);
     if (parent_fd < 0) return nullptr;
-    call_open_hook(parent->host_dir, name);
     const std::string zname(name);
-    fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
+    const bool found = ::fstatat(parent_fd, zname.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (owned) ::close(parent_fd);
+    if (!found || !S_ISDIR(st.st_mode)) return nullptr;
   }
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  *opened = fd;
   const FolderKey key{st.st_dev, st.st_ino, !parent};
   const Kept* kept;
   {
@@ -159,27 +168,45 @@ ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, const s
   if (!l) return nullptr;
   l->watch_stamp = kept->stamp;
   l->watched_time = kNoWatchedTime;
-  if (!still_true(*kept, *l, fd, key)) {
+  l->answered = true;
+  if (fd >= 0) {
+    keep_dir_fd(*l, fd);  // the root's, opened above
+    *opened = -1;
+  }
+  const auto drop = [&] {
     std::lock_guard<std::mutex> hold(lock_);
     store_.erase(key);
-    return nullptr;
+  };
+  switch (still_true(*kept, *l)) {
+    case Check::True:
+      return l;
+    case Check::Changed:
+      drop();
+      return nullptr;
+    case Check::Unreachable:
+      return nullptr;
   }
-  *opened = -1;
-  if (in_drive_search()) {
-    keep_dir_fd(*l, fd);
-  } else {
-    ::close(fd);
-  }
-  return l;
+  return nullptr;
+}
+
+ino_t Keeper::known_subfolder(const Listing& parent, uint32_t index) {
+  if (!parent.answered) return 0;
+  const FolderKey parent_key{parent.dev, parent.ino, parent.parent == nullptr};
+  std::lock_guard<std::mutex> hold(lock_);
+  const Kept* p = store_.find(parent_key);
+  if (!p || p->stamp != parent.watch_stamp) return 0;  // dropped since it answered
+  const auto it = std::lower_bound(p->checked.begin(), p->checked.end(), index,
+                                   [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
+  return it != p->checked.end() && it->first == index ? it->second : 0;
 }
 
 void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l) {
   if (!l.ok || l.pseudo || l.watch_stamp == 0) return;
   const FolderKey key{l.dev, l.ino, !parent};
   std::lock_guard<std::mutex> hold(lock_);
-  if (may_keep(key, l.watch_stamp)) {
-    const Kept* have = store_.find(key);
-    if (!have || have->stamp != l.watch_stamp) {
+  const Kept* have = store_.find(key);
+  if ((!have || have->stamp != l.watch_stamp) && may_keep(key, l.watch_stamp)) {
+    {
       if (auto listing = KeptListing::from(l)) {
         try {
           Kept k;
@@ -198,10 +225,13 @@ void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l
       }
     }
   }
-  if (!parent || parent->watch_stamp == 0 || index >= parent->entries.size()) return;
+  if (!parent || parent->watch_stamp == 0 || index >= parent->entries.size() || l.dev != parent->dev) return;
   const FolderKey parent_key{parent->dev, parent->ino, parent->parent == nullptr};
   const Kept* p = store_.find(parent_key);
   if (!p || p->stamp != parent->watch_stamp) return;
+  const auto at = std::lower_bound(p->checked.begin(), p->checked.end(), index,
+                                   [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
+  if (at != p->checked.end() && at->first == index) return;  // known already
   // The parent's entry for this folder holds the folder's time: true now if the folder's watch
   // began before the parent was read, or if the folder's time just after its watch began is the
   // entry's. From then on a change of that time comes with an event that drops the parent.
@@ -210,8 +240,8 @@ void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l
   const bool before = since != 0 && since < parent->watch_stamp;
   const bool same = l.watched_time != kNoWatchedTime && l.watched_time == parent->entries[index].time_date;
   if (!before && !same) return;
-  if (!p->checked.empty() && p->checked.back().first == index) return;
-  if (p->checked.size() < p->checked.capacity()) p->checked.emplace_back(index, l.ino);
+  // Within the room counted when it was kept (one a subfolder entry): never a reallocation.
+  if (p->checked.size() < p->checked.capacity()) p->checked.insert(at, {index, l.ino});
 }
 
 size_t Keeper::kept_folders() const {

@@ -46,11 +46,13 @@ class Keeper {
   // A per-drive search begins (the program's thread).
   void begin_search();
 
-  // On a miss of the search's cache (the program's thread): the folder `name` of `parent` (a
+  // On a miss of the search's cache (the program's thread): the folder `name` (the entry `index`)
+  // of `parent` (a
   // drive's root `host_dir` when parent is null), answered from what is kept when that is still
-  // true, with the folder's descriptor held until the search ends. Otherwise null, and *opened is
-  // the folder open for the read that follows (-1 when it could not be opened here).
-  ListingPtr find(const ListingPtr& parent, std::string_view name, const std::string& host_dir, int* opened);
+  // true (its folder opened when first needed, and held until the search ends). Otherwise null,
+  // and *opened is the folder when it was opened here (else -1), for the read that follows.
+  ListingPtr find(const ListingPtr& parent, std::string_view name, uint32_t index, const std::string& host_dir,
+                  int* opened);
 
   // A listing has become the program's (the program's thread), found as the entry `index` of
   // `parent` (null at a drive's root): it is kept when it may be, and the parent's entry for it
@@ -68,14 +70,19 @@ class Keeper {
   struct Kept {
     std::unique_ptr<KeptListing> listing;
     uint64_t stamp = 0;  // the listing's watch_stamp
-    // Subfolder entries known true, by index, with the subfolder's inode: true while its watch
-    // lasts (an event in the subfolder drops this listing too).
+    // Subfolder entries known true, in the order of their index, with the subfolder's inode (on
+    // this folder's device): true while this listing is kept (the subfolder's watch goes only with
+    // an event that drops this listing too), and while it is kept its name names that inode.
     mutable std::vector<std::pair<uint32_t, ino_t>> checked;
   };
   void apply(const ChangeWatch::Drops& drops);
+  // The inode of the subfolder entry `index` of a listing answered from the store, while that is
+  // still kept and the entry known true; else 0.
+  ino_t known_subfolder(const Listing& parent, uint32_t index);
   bool may_keep(const FolderKey& key, uint64_t stamp) const;
-  // The entries that no event in the folder reports, looked at again through `fd`.
-  bool still_true(const Kept& kept, const Listing& listing, int fd, const FolderKey& key) const;
+  // The entries that no event in the folder reports, looked at again.
+  enum class Check { True, Changed, Unreachable };
+  Check still_true(const Kept& kept, const Listing& listing) const;
 
   ChangeWatch watch_;
   mutable std::mutex lock_;  // over the store: workers look into it

@@ -351,7 +351,8 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   }
   trim_cache(host_dir);
   ListingPtr listing;
-  const bool ahead = readahead::active();
+  Cache& deferred = c;
+  bool ahead = readahead::active() || deferred.read_ahead_deferred;
   std::vector<uint32_t> order;
   if (ahead && parent) {
     try {
@@ -367,14 +368,18 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   Keeper* keeper = listing_faults_armed() ? nullptr : active_keeper();
   int opened = -1;
   if (keeper) {
-    if (auto kept = keeper->find(parent, name, host_dir, &opened)) {
-      std::shared_ptr<Listing> answer = std::const_pointer_cast<Listing>(std::move(kept));
-      if (ahead) {
-        answer->order = std::move(order);
-        readahead::listing_available(answer);
-      }
-      listing = std::move(answer);
+    if (auto kept = keeper->find(parent, name, entry_index, host_dir, &opened)) {
+      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
+      if (ahead) std::const_pointer_cast<Listing>(kept)->order = std::move(order);
+      listing = std::move(kept);
     }
+  }
+  if (!listing && deferred.read_ahead_deferred) {
+    // The first folder of this search that must be read: the read-ahead starts now.
+    deferred.read_ahead_deferred = false;
+    readahead::begin();
+    if (deferred.file_filter_set) readahead::set_file_filter(deferred.file_mask, deferred.file_eligible);
+    ahead = readahead::active();
   }
   if (!listing && ahead) {
     try {
@@ -659,6 +664,8 @@ void begin_drive_search() {
   detail::clear_listings();
   detail::set_drive_search_active(true);
   auto& f = detail::fs();
+  f.cache.read_ahead_deferred = false;
+  f.cache.file_filter_set = false;
   if (!f.keeper_made) {
     f.keeper = detail::Keeper::make();
     f.keeper_made = true;
@@ -666,13 +673,18 @@ void begin_drive_search() {
   if (f.keeper) {
     f.keeper->begin_search();
     detail::set_active_keeper(f.keeper.get());
+    // Begun at the first folder that is not answered from the store: a search answered from it
+    // whole has nothing to read ahead.
+    f.cache.read_ahead_deferred = true;
+  } else {
+    detail::readahead::begin();
   }
-  detail::readahead::begin();
 }
 
 void end_drive_search() {
   detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
   detail::set_active_keeper(nullptr);
+  detail::fs().cache.read_ahead_deferred = false;
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
@@ -684,6 +696,13 @@ void set_read_ahead(int threads, int files) { detail::readahead::set_threads(thr
 void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
 
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
+  auto& c = detail::fs().cache;
+  if (c.read_ahead_deferred) {
+    c.file_filter_set = true;
+    c.file_mask = mask;
+    c.file_eligible = eligible;
+    return;
+  }
   detail::readahead::set_file_filter(mask, eligible);
 }
 
