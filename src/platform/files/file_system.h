@@ -118,6 +118,7 @@ struct FileSystem {
   // Listings kept across searches (null when keeping is off), made at the first search.
   std::unique_ptr<Keeper> keeper;
   bool keeper_made = false;
+  int keep_override = -1;  // set_keep_listings: 1 on, 0 off, -1 as the environment says
 };
 
 // The file system in force.

@@ -31,9 +31,9 @@ bool keeping_before_read(const Listing* parent, int fd, const struct stat& st, L
   return k ? k->before_read(parent, fd, st, out) : true;
 }
 
-std::unique_ptr<Keeper> Keeper::make() {
+std::unique_ptr<Keeper> Keeper::make(bool whatever_the_setting) {
   const char* env = std::getenv("CORVANE_KEEP_LISTINGS");
-  if (env && std::strcmp(env, "0") == 0) return nullptr;
+  if (!whatever_the_setting && env && std::strcmp(env, "0") == 0) return nullptr;
   try {
     auto k = std::make_unique<Keeper>(default_kept_budget(),
                                       watch_budget(inotify_watch_limit(), inotify_watches_in_use()));

@@ -38,8 +38,9 @@ namespace dosfs::detail {
 
 class Keeper {
  public:
-  // Null when CORVANE_KEEP_LISTINGS is 0 or change notification cannot be had.
-  static std::unique_ptr<Keeper> make();
+  // Null when CORVANE_KEEP_LISTINGS is 0 (unless `whatever_the_setting`) or change notification
+  // cannot be had.
+  static std::unique_ptr<Keeper> make(bool whatever_the_setting = false);
   // `bytes` for the listings, `watches` at most (tests give small ones).
   Keeper(size_t bytes, size_t watches);
 

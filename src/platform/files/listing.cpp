@@ -666,11 +666,11 @@ void begin_drive_search() {
   auto& f = detail::fs();
   f.cache.read_ahead_deferred = false;
   f.cache.file_filter_set = false;
-  if (!f.keeper_made) {
-    f.keeper = detail::Keeper::make();
+  if (!f.keeper_made && f.keep_override != 0) {
+    f.keeper = detail::Keeper::make(f.keep_override == 1);
     f.keeper_made = true;
   }
-  if (f.keeper) {
+  if (f.keeper && f.keep_override != 0) {
     f.keeper->begin_search();
     detail::set_active_keeper(f.keeper.get());
     // Begun at the first folder that is not answered from the store: a search answered from it
@@ -688,6 +688,27 @@ void end_drive_search() {
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
+}
+
+void set_keep_listings(int on, size_t bytes, size_t watches) {
+  auto& f = detail::fs();
+  f.keep_override = on;
+  if (bytes == 0 && watches == 0) return;
+  f.keeper.reset();
+  f.keeper = std::make_unique<detail::Keeper>(
+      bytes ? bytes : detail::default_kept_budget(),
+      watches ? watches : detail::watch_budget(detail::inotify_watch_limit(), detail::inotify_watches_in_use()));
+  f.keeper_made = true;
+}
+
+KeptCounts kept_counts() {
+  KeptCounts c;
+  if (const auto& k = detail::fs().keeper) {
+    c.folders = k->kept_folders();
+    c.bytes = k->kept_bytes();
+    c.watches = k->watch().watches();
+  }
+  return c;
 }
 
 uint64_t listing_reads() { return detail::g_listing_reads.load(); }
