@@ -50,6 +50,7 @@ void Keeper::begin_search() {
   std::lock_guard<std::mutex> hold(lock_);
   // Every listing a search obtains is read during it, after these drops.
   dropped_.clear();
+  workers_look_ = store_.size() > 0;
 }
 
 void Keeper::apply(const ChangeWatch::Drops& drops) {
@@ -78,24 +79,22 @@ void Keeper::apply(const ChangeWatch::Drops& drops) {
 
 bool Keeper::may_keep(const FolderKey& key, uint64_t stamp) const {
   if (stamp == 0 || stamp <= all_dropped_) return false;
-  if (const auto it = dropped_.find(key); it != dropped_.end() && it->second >= stamp) return false;
-  return watch_.watched(key);
+  return !(dropped_.count(key) && dropped_.at(key) >= stamp);
 }
 
 bool Keeper::before_read(const Listing* parent, int fd, const struct stat& st, Listing& out) {
   if (out.pseudo) return true;
   const FolderKey key{st.st_dev, st.st_ino, parent == nullptr};
-  if (t_worker_thread) {
+  if (t_worker_thread && workers_look_) {
     // A kept folder is the program's to answer from the store; a worker need not read it.
     std::lock_guard<std::mutex> hold(lock_);
     if (store_.contains(key)) return false;
   }
   FolderKey parent_key;
   if (parent) parent_key = FolderKey{parent->dev, parent->ino, parent->parent == nullptr};
-  if (!watch_.watch(key, parent ? &parent_key : nullptr, fd)) return true;
   // Stamped once the watch is there: whatever changes from here on is reported.
-  const uint64_t stamp = clock_.fetch_add(1) + 1;
-  watch_.stamp(key, stamp);
+  uint64_t stamp = 0;
+  if (!watch_.watch(key, parent ? &parent_key : nullptr, fd, nullptr, &clock_, &stamp)) return true;
   struct stat now;
   if (::fstat(fd, &now) != 0) return true;
   out.watch_stamp = stamp;
@@ -203,25 +202,26 @@ ino_t Keeper::known_subfolder(const Listing& parent, uint32_t index) {
 void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l) {
   if (!l.ok || l.pseudo || l.watch_stamp == 0) return;
   const FolderKey key{l.dev, l.ino, !parent};
+  // Kept only while watched (a folder moved or deleted is no longer).
+  uint64_t since = 0;
+  if (!watch_.watched(key, &since)) return;
   std::lock_guard<std::mutex> hold(lock_);
   const Kept* have = store_.find(key);
   if ((!have || have->stamp != l.watch_stamp) && may_keep(key, l.watch_stamp)) {
-    {
-      if (auto listing = KeptListing::from(l)) {
-        try {
-          Kept k;
-          size_t folders = 0;
-          for (const Entry& e : l.entries) folders += (e.attr & FA_DIRECTORY) && !is_dots(e) ? 1 : 0;
-          k.checked.reserve(folders);
-          const size_t bytes = listing->bytes() + sizeof(Kept) + 48 + folders * sizeof(k.checked[0]);
-          k.listing = std::move(listing);
-          k.stamp = l.watch_stamp;
-          // What the budget lets go stays watched: its watch still guards its parent's entry for
-          // it, and it may be kept again at its next read.
-          store_.keep(key, std::move(k), bytes, nullptr);
-        } catch (const std::bad_alloc&) {
-          store_.erase(key);
-        }
+    if (auto listing = KeptListing::from(l)) {
+      try {
+        Kept k;
+        size_t folders = 0;
+        for (const Entry& e : l.entries) folders += (e.attr & FA_DIRECTORY) && !is_dots(e) ? 1 : 0;
+        k.checked.reserve(folders);
+        const size_t bytes = listing->bytes() + sizeof(Kept) + 48 + folders * sizeof(k.checked[0]);
+        k.listing = std::move(listing);
+        k.stamp = l.watch_stamp;
+        // What the budget lets go stays watched: its watch still guards its parent's entry for
+        // it, and it may be kept again at its next read.
+        store_.keep(key, std::move(k), bytes, nullptr);
+      } catch (const std::bad_alloc&) {
+        store_.erase(key);
       }
     }
   }
@@ -235,8 +235,6 @@ void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l
   // The parent's entry for this folder holds the folder's time: true now if the folder's watch
   // began before the parent was read, or if the folder's time just after its watch began is the
   // entry's. From then on a change of that time comes with an event that drops the parent.
-  uint64_t since = 0;
-  if (!watch_.watched(FolderKey{l.dev, l.ino, false}, &since)) return;
   const bool before = since != 0 && since < parent->watch_stamp;
   const bool same = l.watched_time != kNoWatchedTime && l.watched_time == parent->entries[index].time_date;
   if (!before && !same) return;

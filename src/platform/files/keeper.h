@@ -80,13 +80,17 @@ class Keeper {
   // The inode of the subfolder entry `index` of a listing answered from the store, while that is
   // still kept and the entry known true; else 0.
   ino_t known_subfolder(const Listing& parent, uint32_t index);
+  // No drop since the read stamped `stamp` began (the folder must be watched as well).
   bool may_keep(const FolderKey& key, uint64_t stamp) const;
   // The entries that no event in the folder reports, looked at again.
   enum class Check { True, Changed, Unreachable };
   Check still_true(const Kept& kept, const Listing& listing) const;
 
   ChangeWatch watch_;
-  mutable std::mutex lock_;  // over the store: workers look into it
+  // Over the store: workers look into it, the program's thread changes it (its own looks need no
+  // lock). Workers look only in a search that began with something kept (set before they start).
+  mutable std::mutex lock_;
+  bool workers_look_ = false;
   KeptStore<Kept> store_;
   std::atomic<uint64_t> clock_{0};
   // Drops seen during this search, by the clock: a listing read before one is not kept.
