@@ -18,6 +18,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/readahead.h"
 
 namespace dosfs::detail {
 namespace {
@@ -166,9 +167,12 @@ int dir_fd(const Listing& listing, bool* owned) {
     ::close(fd);  // another directory stands there now
     return -1;
   }
-  // A listing answered from the kept store is the program's thread's alone: it keeps the
-  // descriptor it first needed until the search ends.
-  if (listing.answered && !t_worker_thread && in_drive_search() && try_keep_dir_fd(listing, fd)) return fd;
+  // A listing answered from the kept store keeps the descriptor it first needed until the search
+  // ends: set by the program's thread while no worker runs (a worker may meet the listing as the
+  // parent of a folder it reads; once workers run, `fd` changes no more).
+  if (listing.answered && !t_worker_thread && in_drive_search() && !readahead::active() &&
+      try_keep_dir_fd(listing, fd))
+    return fd;
   *owned = true;
   return fd;
 }
