@@ -56,6 +56,7 @@ void Keeper::begin_search() {
 void Keeper::apply(const ChangeWatch::Drops& drops) {
   if (!drops.all && drops.keys.empty()) return;
   std::lock_guard<std::mutex> hold(lock_);
+  ++generation_;
   const uint64_t now = clock_.fetch_add(1) + 1;
   if (drops.all) {
     store_.clear();
@@ -174,6 +175,7 @@ ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, uint32_
   }
   const auto drop = [&] {
     std::lock_guard<std::mutex> hold(lock_);
+    ++generation_;
     store_.erase(key);
   };
   switch (still_true(*kept, *l)) {
@@ -188,12 +190,19 @@ ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, uint32_
   return nullptr;
 }
 
+const Keeper::Kept* Keeper::kept_for(const Listing& l) {
+  if (l.watch_stamp == 0) return nullptr;
+  if (last_.listing == &l && last_.stamp == l.watch_stamp && last_.generation == generation_) return last_.kept;
+  const Kept* k = store_.find(FolderKey{l.dev, l.ino, l.parent == nullptr});
+  if (k && k->stamp != l.watch_stamp) k = nullptr;  // kept from another read
+  last_ = Last{&l, l.watch_stamp, generation_, k};
+  return k;
+}
+
 ino_t Keeper::known_subfolder(const Listing& parent, uint32_t index) {
   if (!parent.answered) return 0;
-  const FolderKey parent_key{parent.dev, parent.ino, parent.parent == nullptr};
-  std::lock_guard<std::mutex> hold(lock_);
-  const Kept* p = store_.find(parent_key);
-  if (!p || p->stamp != parent.watch_stamp) return 0;  // dropped since it answered
+  const Kept* p = kept_for(parent);
+  if (!p) return 0;  // dropped since it answered
   const auto it = std::lower_bound(p->checked.begin(), p->checked.end(), index,
                                    [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
   return it != p->checked.end() && it->first == index ? it->second : 0;
@@ -202,13 +211,23 @@ ino_t Keeper::known_subfolder(const Listing& parent, uint32_t index) {
 void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l) {
   if (!l.ok || l.pseudo || l.watch_stamp == 0) return;
   const FolderKey key{l.dev, l.ino, !parent};
+  const bool keep = kept_for(l) == nullptr;
+  // The parent's entry for this folder, when the parent is kept from the read it was found in.
+  const Kept* p = nullptr;
+  std::vector<std::pair<uint32_t, ino_t>>::iterator at;
+  if (parent && index < parent->entries.size() && l.dev == parent->dev && (p = kept_for(*parent))) {
+    at = std::lower_bound(p->checked.begin(), p->checked.end(), index,
+                          [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
+    if (at != p->checked.end() && at->first == index) p = nullptr;  // known already
+  }
+  if (!keep && !p) return;
   // Kept only while watched (a folder moved or deleted is no longer).
   uint64_t since = 0;
   if (!watch_.watched(key, &since)) return;
-  std::lock_guard<std::mutex> hold(lock_);
-  const Kept* have = store_.find(key);
-  if ((!have || have->stamp != l.watch_stamp) && may_keep(key, l.watch_stamp)) {
+  if (keep && may_keep(key, l.watch_stamp)) {
     if (auto listing = KeptListing::from(l)) {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++generation_;
       try {
         Kept k;
         size_t folders = 0;
@@ -225,13 +244,9 @@ void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l
       }
     }
   }
-  if (!parent || parent->watch_stamp == 0 || index >= parent->entries.size() || l.dev != parent->dev) return;
-  const FolderKey parent_key{parent->dev, parent->ino, parent->parent == nullptr};
-  const Kept* p = store_.find(parent_key);
-  if (!p || p->stamp != parent->watch_stamp) return;
-  const auto at = std::lower_bound(p->checked.begin(), p->checked.end(), index,
-                                   [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
-  if (at != p->checked.end() && at->first == index) return;  // known already
+  if (!p || !(p = kept_for(*parent))) return;  // (the keeping above may have let the parent go)
+  at = std::lower_bound(p->checked.begin(), p->checked.end(), index,
+                        [](const std::pair<uint32_t, ino_t>& c, uint32_t i) { return c.first < i; });
   // The parent's entry for this folder holds the folder's time: true now if the folder's watch
   // began before the parent was read, or if the folder's time just after its watch began is the
   // entry's. From then on a change of that time comes with an event that drops the parent.

@@ -77,6 +77,9 @@ class Keeper {
     mutable std::vector<std::pair<uint32_t, ino_t>> checked;
   };
   void apply(const ChangeWatch::Drops& drops);
+  // What the store keeps from the read that made `listing` (null when nothing, or another read's),
+  // looked up once for the last listing asked about while the store does not change.
+  const Kept* kept_for(const Listing& listing);
   // The inode of the subfolder entry `index` of a listing answered from the store, while that is
   // still kept and the entry known true; else 0.
   ino_t known_subfolder(const Listing& parent, uint32_t index);
@@ -96,6 +99,12 @@ class Keeper {
   // Drops seen during this search, by the clock: a listing read before one is not kept.
   uint64_t all_dropped_ = 0;
   std::unordered_map<FolderKey, uint64_t, FolderKeyHash> dropped_;
+  uint64_t generation_ = 0;  // counts changes of the store
+  struct Last {
+    const Listing* listing = nullptr;
+    uint64_t stamp = 0, generation = 0;
+    const Kept* kept = nullptr;
+  } last_;
 };
 
 // The keeper of the per-drive search running now (null when none, or keeping is off); set by the
