@@ -66,7 +66,7 @@ click CANCELWND
 S
 }
 
-# The smallest of RUNS second-search times (ms), and the first search's time of that run; with
+# The smallest of RUNS second-search times (ms), and the smallest of their first searches; with
 # CHANGE set, 1 % of the tree's folders get a file between the two searches (taken away again
 # after the run).
 second_search() {  # TREE KIND QUERY [CHANGE]   (KEEP=0 or 1 in the environment)
@@ -90,7 +90,8 @@ second_search() {  # TREE KIND QUERY [CHANGE]   (KEEP=0 or 1 in the environment)
     fi
     s1=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 1p)
     s2=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 2p)
-    if (($(echo "$s2 < $best" | bc))); then best=$s2 first=$s1; fi
+    if (($(echo "$s2 < $best" | bc))); then best=$s2; fi
+    if [ "$first" = 0 ] || (($(echo "$s1 < $first" | bc))); then first=$s1; fi
   done
   status=$(grep '^status:' "$WORK/out" | tail -n 1)
   echo "$best $first $status"

@@ -155,7 +155,8 @@ void read_ahead_wait_idle();
 // is answered from them while change notification shows the folder unchanged (see keeper.h).
 // CORVANE_KEEP_LISTINGS=0 turns it off. Tests: on (1), off (0: what is kept stays, unused, until
 // it is on again) or as CORVANE_KEEP_LISTINGS says (-1), from the next search on; with a budget
-// (bytes, watches; 0 for the default) what is kept is let go and kept again within it.
+// (bytes, watches; 0 for the default) what is kept is let go and kept again within it. Called
+// between searches.
 void set_keep_listings(int on, size_t bytes = 0, size_t watches = 0);
 struct KeptCounts {
   size_t folders = 0;  // listings kept

@@ -59,7 +59,7 @@ struct Listing {
   uint64_t watch_stamp = 0;
   uint32_t watched_time = 0;
   // Made again from the kept store: used by the program's thread only, which opens its folder
-  // when it first needs the descriptor (then kept like `fd` above).
+  // when it first needs the descriptor (then kept like `fd` above, if no worker runs yet).
   bool answered = false;
   ~Listing();
   std::vector<Entry> entries;

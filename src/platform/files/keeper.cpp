@@ -46,11 +46,12 @@ std::unique_ptr<Keeper> Keeper::make(bool whatever_the_setting) {
 
 Keeper::Keeper(size_t bytes, size_t watches) : watch_(watches), store_(bytes) {}
 
-void Keeper::begin_search() {
+bool Keeper::begin_search() {
   std::lock_guard<std::mutex> hold(lock_);
   // Every listing a search obtains is read during it, after these drops.
   dropped_.clear();
   workers_look_ = store_.size() > 0;
+  return workers_look_;
 }
 
 void Keeper::apply(const ChangeWatch::Drops& drops) {

@@ -44,8 +44,8 @@ class Keeper {
   // `bytes` for the listings, `watches` at most (tests give small ones).
   Keeper(size_t bytes, size_t watches);
 
-  // A per-drive search begins (the program's thread).
-  void begin_search();
+  // A per-drive search begins (the program's thread); true when something is kept.
+  bool begin_search();
 
   // On a miss of the search's cache (the program's thread): the folder `name` (the entry `index`)
   // of `parent` (a

@@ -351,8 +351,7 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   }
   trim_cache(host_dir);
   ListingPtr listing;
-  Cache& deferred = c;
-  bool ahead = readahead::active() || deferred.read_ahead_deferred;
+  bool ahead = readahead::active() || c.read_ahead_deferred;
   std::vector<uint32_t> order;
   if (ahead && parent) {
     try {
@@ -374,15 +373,19 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
       listing = std::move(kept);
     }
   }
-  if (!listing && deferred.read_ahead_deferred) {
-    // The first folder of this search that must be read: the read-ahead starts now.
-    deferred.read_ahead_deferred = false;
+  if (keeper && c.read_ahead_deferred) c.kept_misses = c.kept_misses << 1 | (listing ? 0 : 1);
+  if (!listing && c.read_ahead_deferred && __builtin_popcountll(c.kept_misses) >= kMissesToReadAhead) {
+    // Most folders of late had to be read (the first search, a new or much changed part of the
+    // tree): the read-ahead starts now. A few changed folders among kept ones are read without
+    // it (its workers would cost more than they save).
+    c.read_ahead_deferred = false;
     readahead::begin();
-    if (deferred.file_filter_set) readahead::set_file_filter(deferred.file_mask, deferred.file_eligible);
+    if (c.file_filter_set) readahead::set_file_filter(c.file_mask, c.file_eligible);
     ahead = readahead::active();
   }
   if (!listing && ahead) {
     try {
+      // With a listing fault armed the listing is read the plain way, where the fault strikes.
       if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
       if (listing && parent) {
         // Only while the name still stands for the folder that was read ahead.
@@ -670,15 +673,16 @@ void begin_drive_search() {
     f.keeper = detail::Keeper::make(f.keep_override == 1);
     f.keeper_made = true;
   }
+  bool defer = false;
   if (f.keeper && f.keep_override != 0) {
-    f.keeper->begin_search();
+    // With something kept the read-ahead waits until most folders of late had to be read: a
+    // search answered from the store has nothing to read ahead.
+    defer = f.keeper->begin_search();
     detail::set_active_keeper(f.keeper.get());
-    // Begun at the first folder that is not answered from the store: a search answered from it
-    // whole has nothing to read ahead.
-    f.cache.read_ahead_deferred = true;
-  } else {
-    detail::readahead::begin();
   }
+  f.cache.read_ahead_deferred = defer;
+  f.cache.kept_misses = 0;
+  if (!defer) detail::readahead::begin();
 }
 
 void end_drive_search() {
