@@ -148,10 +148,10 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
                                            const std::atomic<bool>* cancel = nullptr, int opened = -1);
 // The DOS time and date of a host time (0 outside what DOS can show).
 uint32_t dos_time_date(int64_t seconds);
-// The entry `name` of the open folder `dir_fd` looked at again as a read would: its attribute,
-// flags, size and time into *e (a link's from its target, a folder's own). `link` as the read
-// found it.
-void classify_again(int dir_fd, const char* name, bool link, Entry* e);
+// The entry `name` of the open folder `dir_fd` looked at again as a read would: its attribute and
+// flags into *e, its size and time into *size and *time_date (a link's from its target, a
+// folder's own; 0 where a read does not know them). `link` as the read found it.
+void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t* size, uint32_t* time_date);
 // The keeping layer's part in every folder's read, on any thread, once the folder is open as `fd`
 // (`st` its fstat) and before anything is read: it watches the folder (stamping `out`). False
 // when a read-ahead worker need not read it at all (it is kept: the program answers it from

@@ -19,7 +19,8 @@ std::atomic<Keeper*> g_active{nullptr};
 // A listing made again from the store has no time of its own watch.
 constexpr uint32_t kNoWatchedTime = 0xFFFFFFFFu;  // never a DOS time and date
 
-bool is_dots(const Entry& e) { return e.name[0] == '.' && (e.name[1] == 0 || (e.name[1] == '.' && e.name[2] == 0)); }
+// "." and ".." are the only entries whose 8.3 name begins with a dot.
+bool is_dots(const Entry& e) { return e.fields[0] == '.'; }
 
 }  // namespace
 
@@ -117,8 +118,11 @@ Keeper::Check Keeper::still_true(const Kept& kept, const Listing& l) const {
     if (!link && known != kept.checked.end() && known->first == i) continue;
     if (fd < 0 && (fd = dir_fd(l, &owned)) < 0) return Check::Unreachable;
     Entry now = e;
-    classify_again(fd, l.names.data() + e.host_offset, link, &now);
-    if (now.attr != e.attr || now.flags != e.flags || now.size != e.size || now.time_date != e.time_date)
+    uint32_t size = 0, time_date = 0;
+    classify_again(fd, l.names.data() + e.host_offset, link, &now, &size, &time_date);
+    // (whether a size or time is known is the listing's own mark, not the host's)
+    if (now.attr != e.attr || (now.flags & ~kEntryStat) != (e.flags & ~kEntryStat) || size != l.size(e) ||
+        time_date != l.time_date(e))
       result = Check::Changed;
   }
   if (owned) ::close(fd);
@@ -252,7 +256,7 @@ void Keeper::obtained(const ListingPtr& parent, uint32_t index, const Listing& l
   // began before the parent was read, or if the folder's time just after its watch began is the
   // entry's. From then on a change of that time comes with an event that drops the parent.
   const bool before = since != 0 && since < parent->watch_stamp;
-  const bool same = l.watched_time != kNoWatchedTime && l.watched_time == parent->entries[index].time_date;
+  const bool same = l.watched_time != kNoWatchedTime && l.watched_time == parent->time_date(parent->entries[index]);
   if (!before && !same) return;
   // Within the room counted when it was kept (one a subfolder entry): never a reallocation.
   if (p->checked.size() < p->checked.capacity()) p->checked.insert(at, {index, l.ino});

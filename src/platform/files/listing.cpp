@@ -137,9 +137,9 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 
 }  // namespace
 
-void classify_again(int dir_fd, const char* name, bool link, Entry* e) {
+void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t* size, uint32_t* time_date) {
   DirDevice dir_dev{dir_fd};
-  classify(dir_fd, dir_dev, name, link ? DT_LNK : DT_DIR, e);
+  classify(dir_fd, dir_dev, name, link ? DT_LNK : DT_DIR, e, size, time_date);
 }
 
 // Reads a directory: a drive's root by its path (it may be a link), any other directory as the
