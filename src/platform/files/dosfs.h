@@ -12,6 +12,7 @@
 //  - Nothing is ever opened for writing, and no call writes to disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -145,6 +146,22 @@ void end_drive_search();
 // below. A text search without file read-ahead stops the workers (listings ahead would save it
 // little). When no thread can be had, read-ahead is off.
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
+// A search's per-file test, run by the workers over the start of each file they read ahead: a
+// pure function of its context and the bytes (safe on any thread, no calls back); it fills the
+// `outcome_size` bytes at `outcome` entirely. `whole`: the bytes are the whole file as it was read.
+using ReadAheadTest = void (*)(const void* context, const uint8_t* data, size_t length, bool whole,
+                               void* outcome);
+// During a per-drive search with file read-ahead: for every file read_ahead_files(mask, eligible)
+// reads ahead, a worker runs `test` right after reading it and keeps the outcome with the file.
+// Only the first call in a per-drive search counts. `context` must stay valid and unchanged (but
+// for atomics in it) until end_drive_search, which returns only once no worker runs the test.
+void read_ahead_tests(uint16_t mask, bool (*eligible)(const char* short_name), ReadAheadTest test,
+                      const void* context, size_t outcome_size);
+// For a handle OpenFile(..., OF_READ) has just answered: the outcome kept with the file when the
+// open was served from a file read ahead that still stands for the same file (device, inode,
+// size, times, links) and its test ran; else null (also while faults are armed). Never waits for
+// a worker. Valid until the handle is closed.
+const void* prepared_outcome(HFILE file);
 // Tests: the number of read-ahead workers from the next search on (0: off; -1: as
 // CORVANE_READAHEAD and the cores say) and whether file contents are read ahead (0 or 1; -1: as
 // CORVANE_READAHEAD_FILES says), and a wait until the workers have prepared all they may.

@@ -75,7 +75,8 @@ bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
 // if the file's size or times changed, what was read ahead is dropped and the file read again
 // through the descriptor. Otherwise it is what the workers prepared: a file changed since it was
 // read ahead is opened the plain way.
-std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen) {
+std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen, bool* fresh) {
+  *fresh = false;
   if (reopen) {
     struct stat now;
     if (stat_name(file, &now)) {
@@ -102,6 +103,7 @@ std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen) {
   struct stat held;
   bool unchanged = false;
   if (ahead && !(still_linked(*ahead, &held, &unchanged) && unchanged)) readahead::dispose(std::move(ahead));
+  *fresh = ahead != nullptr;
   return ahead;
 }
 
@@ -123,8 +125,18 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
   }
   const bool ahead = readahead::files_active();
   std::unique_ptr<FileAhead> opened;
-  if (ahead) opened = prepared_file(file, reopen);
+  bool fresh = false;
+  if (ahead) {
+    // the test hook sees the open whether what was read ahead serves it or not, once
+    const Listing& l = *file.listing;
+    call_open_hook(l.host_dir, l.host_name(l.entries[file.index]));
+    opened = prepared_file(file, reopen, &fresh);
+  }
   if (!opened) {
+    struct HookCalled {
+      explicit HookCalled(bool called) { t_open_hook_called = called; }
+      ~HookCalled() { t_open_hook_called = false; }
+    } called(ahead);
     const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
     if (fd < 0) {
       if (*error == kPathNotFound) *error = kFileNotFound;
@@ -140,7 +152,13 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
     // The (device, inode) it is kept by across a close, and what a reopen checks.
     if (ahead) ::fstat(fd, &opened->st);
   }
-  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead};
+  // the outcome stands with what the workers prepared; under faults the program reads the file
+  // itself, call for call, where they strike
+  const FaultState& faults = fs().faults;
+  const bool armed = faults.faults.fail_open_number > 0 || faults.faults.fail_read_number > 0 ||
+                     faults.faults.fail_listing_after_entries >= 0;
+  const void* outcome = fresh && !armed ? opened->outcome : nullptr;
+  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead, outcome};
   *error = 0;
   return HFILE(kFirstHandle + slot);
 }
@@ -284,6 +302,16 @@ int _lread(HFILE file, void* buffer, unsigned count) {
   }
   h->position += int64_t(got);
   return int(got);
+}
+
+const void* dosfs::prepared_outcome(HFILE file) {
+  const detail::Handle* h = detail::handle_of(file);
+  return h && h->position == 0 ? h->outcome : nullptr;
+}
+
+void dosfs::read_ahead_tests(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
+                             size_t outcome_size) {
+  detail::readahead::set_file_test(mask, eligible, test, context, outcome_size);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin) {

@@ -29,6 +29,7 @@ thread_local bool t_worker_thread = false;
 FileAhead::~FileAhead() {
   if (fd >= 0) ::close(fd);
   std::free(data);
+  std::free(outcome);
 }
 
 namespace readahead {
@@ -93,6 +94,7 @@ struct Job {
   ListingPtr listing;                // a folder's result
   std::unique_ptr<FileAhead> file;   // a file's result
   BudgetHold hold;                   // what the result counts against the budget while Done
+  bool (*files_with)(const char*) = nullptr;  // a folder's: the filter its files were queued with
 };
 using JobPtr = std::shared_ptr<Job>;
 
@@ -144,6 +146,10 @@ struct Engine {
   int max_fds = 256;
   uint16_t mask = 0;
   bool (*eligible)(const char*) = nullptr;
+  // The search's per-file test, run over each file read ahead (null: none); set once a search.
+  ReadAheadTest test = nullptr;
+  const void* test_context = nullptr;
+  size_t outcome_size = 0;
   // What the program has finished with, let go by the workers (closing and freeing off the
   // program's thread).
   std::vector<JobPtr> trash_jobs;
@@ -172,12 +178,13 @@ Engine& engine() {
 int g_threads_override = -1;
 int g_files_override = -1;
 
-// File contents are read ahead only when asked for (CORVANE_READAHEAD_FILES=1): measured here,
-// handing each file over costs the program's thread about what the plain open and read cost it.
+// File contents are read ahead whenever workers run (CORVANE_READAHEAD_FILES=0 keeps them to the
+// listings): with the search's per-file test run beside the read, a file comes to the program's
+// thread already scanned.
 bool files_wanted() {
   if (g_files_override >= 0) return g_files_override == 1;
   const char* env = std::getenv("CORVANE_READAHEAD_FILES");
-  return env && std::strcmp(env, "1") == 0;
+  return !(env && std::strcmp(env, "0") == 0);
 }
 
 // The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
@@ -240,14 +247,15 @@ void maybe_refill(Engine& e) {
 }
 
 // The jobs for the subfolders the walk will enter and, for a text search, the files it will read.
-std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*)) {
+std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*),
+                             bool files_only = false) {
   std::vector<JobPtr> out;
   if (!listing || !listing->ok) return out;
   const uint8_t refused = uint8_t(~mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
       const Entry& en = listing->entries[i];
-      const bool folder = en.attr == FA_DIRECTORY && en.name[0] != '.';
+      const bool folder = !files_only && en.attr == FA_DIRECTORY && en.name[0] != '.';
       const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
                         !(en.attr & FA_DIRECTORY) && eligible(en.name);
       if (!folder && !file) continue;
@@ -372,16 +380,30 @@ void wake_waiters(Engine& e) {
   }
 }
 
-// Reads a file job's start; no lock is held.
-void read_file_job(Engine& e, const JobPtr& job) {
+// What a worker runs over the files it reads: the search's test, taken with the job.
+struct FileTest {
+  ReadAheadTest test = nullptr;
+  const void* context = nullptr;
+  size_t size = 0;
+};
+
+// Reads a file job's start and runs the search's test over it; no lock is held.
+void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   const Entry& en = job->parent->entries[job->index];
   std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+  if (file && t.test) {
+    file->outcome = std::malloc(t.size);
+    // the test's outcome is kept only for bytes the scan could use; a failure to get memory only
+    // leaves the file without one (the program then scans it itself)
+    if (file->outcome) t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
+  }
+  if (file && e.stopping.load(std::memory_order_relaxed)) file.reset();
   if (!file) {
     int expected = Running;
     job->state.compare_exchange_strong(expected, Failed);
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
-    job->hold.take(e.budget, file->length + sizeof(FileAhead));
+    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0));
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -401,6 +423,7 @@ void worker() {
     int batched = 0;
     uint16_t mask;
     bool (*eligible)(const char*);
+    FileTest test;
     std::vector<JobPtr> trash_jobs;
     std::vector<std::unique_ptr<FileAhead>> trash_files;
     std::vector<ListingPtr> trash_listings;
@@ -430,6 +453,7 @@ void worker() {
       job->state = Running;
       mask = e.mask;
       eligible = e.eligible;
+      test = {e.test, e.test_context, e.outcome_size};
       // Files come a few at a time while many wait: fewer turns at the lock.
       batched = 0;
       while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full &&
@@ -445,7 +469,7 @@ void worker() {
     if (job->is_file) {
       for (int k = -1; k < batched; ++k) {
         JobPtr& f = k < 0 ? job : batch[k];
-        read_file_job(e, f);
+        read_file_job(e, f, test);
         if (k >= 0) f.reset();
       }
       continue;
@@ -470,6 +494,7 @@ void worker() {
         // The lock is held, so nothing drops it now.
         job->hold.take(e.budget, listing_bytes(*listing));
         job->listing = listing;
+        job->files_with = eligible;
         job->state = Done;
         add_jobs(e, kids);
       }
@@ -540,6 +565,9 @@ void end() {
   e.idle = 0;
   e.mask = 0;
   e.eligible = nullptr;
+  e.test = nullptr;
+  e.test_context = nullptr;
+  e.outcome_size = 0;
 }
 
 bool active() { return engine().active.load(std::memory_order_acquire); }
@@ -567,6 +595,11 @@ ListingPtr take_listing(const std::string& host_dir, const Order& order) {
       if (!was_pending && settle(e, lock, j) == Done) {
         j->hold.release();
         l = j->listing;
+        // read before the search said which files it reads: those are queued now
+        if (e.eligible && j->files_with != e.eligible) {
+          std::vector<JobPtr> kids = children(l, e.mask, e.eligible, true);
+          add_jobs(e, kids);
+        }
       }
       garbage.push_back(j);
     }
@@ -706,6 +739,18 @@ void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;
   e.eligible = eligible;
+}
+
+void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
+                   size_t outcome_size) {
+  auto& e = engine();
+  if (!e.with_files.load(std::memory_order_relaxed) || test == nullptr || outcome_size == 0) return;
+  auto lock = hold(e.mutex);
+  // the test goes with the files it was handed for; once set it stays for the search
+  if (!e.active || e.test != nullptr || e.eligible != eligible || e.mask != mask) return;
+  e.test = test;
+  e.test_context = context;
+  e.outcome_size = outcome_size;
 }
 
 }  // namespace readahead

@@ -23,6 +23,9 @@ struct FileAhead {
   char* data = nullptr;  // malloc'd
   size_t length = 0;
   bool whole = false;    // the whole file (as it was) is in `data`
+  // What the search's per-file test gave over `data` (malloc'd, the test's outcome size), written
+  // by the worker before it published the file; null when no test ran.
+  void* outcome = nullptr;
   ~FileAhead();
 };
 
@@ -61,6 +64,10 @@ void park(std::unique_ptr<FileAhead> file);
 std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino);
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
+// The test the workers run over each of those files as they read it (see dosfs::read_ahead_tests);
+// the first one handed in a per-drive search stays until its end.
+void set_file_test(uint16_t mask, bool (*eligible)(const char* short_name), ReadAheadTest test,
+                   const void* context, size_t outcome_size);
 
 }  // namespace readahead
 }  // namespace dosfs::detail
