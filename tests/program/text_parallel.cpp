@@ -370,7 +370,9 @@ void compare(const Session& r, const std::string& name, bool expect_replayed = t
       EXPECT_GT(w.handed, 0) << how;
       EXPECT_GT(w.answered, 0) << how << ": outcomes were replayed";
     }
-    if (!c.hand_over) EXPECT_EQ(w.answered, 0) << how;
+    if (!c.hand_over) {
+      EXPECT_EQ(w.answered, 0) << how;
+    }
     ASSERT_EQ(replayed.at_pumps.size(), plain_run.at_pumps.size()) << how;
     for (size_t i = 0; i < plain_run.at_pumps.size(); ++i) {
       ASSERT_EQ(replayed.at_pumps[i], plain_run.at_pumps[i]) << how << ": look " << i;

@@ -138,13 +138,13 @@ void listing_cache_reset();
 void begin_drive_search();
 void end_drive_search();
 // During a per-drive search, a small pool of worker threads reads ahead the listings of the
-// folders the walk will enter (in its order) and, with CORVANE_READAHEAD_FILES=1, once a text
-// search hands over which files it reads (the entries a find with `mask` lists whose 8.3 name
-// `eligible` accepts; the test must be safe to call from any thread), the starts of those files.
-// Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it off,
-// CORVANE_READAHEAD=N asks for N workers (8 at most); the default count is read_ahead_workers()
-// below. A text search without file read-ahead stops the workers (listings ahead would save it
-// little). When no thread can be had, read-ahead is off.
+// folders the walk will enter (in its order) and, once a text search hands over which files it
+// reads (the entries a find with `mask` lists whose 8.3 name `eligible` accepts; the test must be
+// safe to call from any thread), the starts of those files (CORVANE_READAHEAD_FILES=0: listings
+// only). Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it
+// off, CORVANE_READAHEAD=N asks for N workers (8 at most); the default count is
+// read_ahead_workers() below. A text search without file read-ahead stops the workers (listings
+// ahead would save it little). When no thread can be had, read-ahead is off.
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
 // A search's per-file test, run by the workers over the start of each file they read ahead: a
 // pure function of its context and the bytes (safe on any thread, no calls back); it fills the
@@ -192,8 +192,8 @@ struct ReadAheadInputs {
 };
 // The test override first (at most 8); then off under an address-space limit (the workers'
 // stacks would come out of what the program may use); then CORVANE_READAHEAD (0 off, N workers,
-// at most 8); by default min(cores - 1, idle cores / 2, 8), where the idle cores are the cores
-// less the load average rounded up, and off when that is below 2 or on fewer than four cores.
+// at most 8); by default min(cores - 1, 8, max(idle cores, 3)), where the idle cores are the cores
+// less the load average rounded up, and off on fewer than four cores.
 int read_ahead_workers(const ReadAheadInputs& inputs);
 // The same, with the test for "the mount point is a directory" handed in (the two-argument form
 // asks the host with stat).

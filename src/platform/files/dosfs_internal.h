@@ -53,6 +53,9 @@ struct Listing {
   // after the workers are joined, when every listing left is the program's alone.
   mutable int fd = -1;
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
+  // The read-ahead's jobs for its files, by entry (readahead.cpp's own): set once, before the
+  // workers or the program's file calls can look for them.
+  mutable std::shared_ptr<void> file_jobs;
   ~Listing();
   std::vector<Entry> entries;
   std::string names;    // the host names, each followed by a zero byte

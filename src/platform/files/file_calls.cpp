@@ -57,15 +57,19 @@ bool stat_name(const FileRef& file, struct stat* now) {
   return r == 0;
 }
 
+// Whether a file's size, times and links are what they were when it was read.
+bool same_contents(const struct stat& now, const struct stat& was) {
+  return now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec && now.st_nlink == was.st_nlink;
+}
+
 // Whether a prepared file's descriptor still reaches a file with a link (one deleted or replaced
 // since has lost its link and moved its change time), and whether its size, times and links are
 // still what they were when it was read (`unchanged`). Changes nothing.
 bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
   if (::fstat(ahead.fd, held) != 0 || held->st_nlink == 0) return false;
-  const struct stat& was = ahead.st;
-  *unchanged = held->st_size == was.st_size && held->st_mtim.tv_sec == was.st_mtim.tv_sec &&
-               held->st_mtim.tv_nsec == was.st_mtim.tv_nsec && held->st_ctim.tv_sec == was.st_ctim.tv_sec &&
-               held->st_ctim.tv_nsec == was.st_ctim.tv_nsec && held->st_nlink == was.st_nlink;
+  *unchanged = same_contents(*held, ahead.st);
   return true;
 }
 
@@ -81,6 +85,12 @@ std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen, bool*
     struct stat now;
     if (stat_name(file, &now)) {
       std::unique_ptr<FileAhead> parked = readahead::unpark(now.st_dev, now.st_ino);
+      if (parked && parked->fd < 0) {
+        // read whole, without a descriptor: it serves while the name's file is as it was read
+        if (same_contents(now, parked->st)) return parked;
+        readahead::dispose(std::move(parked));
+        return nullptr;
+      }
       if (parked) {
         struct stat held;
         bool unchanged;
@@ -100,9 +110,13 @@ std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen, bool*
     }
   }
   std::unique_ptr<FileAhead> ahead(readahead::take_file(file.listing, file.index));
-  struct stat held;
-  bool unchanged = false;
-  if (ahead && !(still_linked(*ahead, &held, &unchanged) && unchanged)) readahead::dispose(std::move(ahead));
+  // what the workers prepared serves while the entry's name stands for the very file they read,
+  // as it was then (one look at the name, no descriptor needed)
+  struct stat now;
+  if (ahead && !(stat_name(file, &now) && now.st_dev == ahead->st.st_dev && now.st_ino == ahead->st.st_ino &&
+                 same_contents(now, ahead->st))) {
+    readahead::dispose(std::move(ahead));
+  }
   *fresh = ahead != nullptr;
   return ahead;
 }

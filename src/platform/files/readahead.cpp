@@ -5,6 +5,7 @@
 #include "platform/files/readahead.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,15 +39,18 @@ namespace {
 using Order = std::vector<uint32_t>;
 
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
-constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
-constexpr int kBatch = 3;
-// files a worker takes at once beyond the first
+constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead and kept
+// A larger file, up to this size, is read whole for the search's test (and only its start kept),
+// while the bytes fit in the budget beside what is held.
+constexpr size_t kFileTested = 8u << 20;
+constexpr int kBatch = 7;           // files a worker takes at once beyond the first
 constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
-// passed while it runs is Dropped, and its worker throws the result away. Who changes it, and
-// how, is the engine's invariant (see Engine).
-enum State { Pending, Running, Done, Failed, Dropped };
+// passed while it runs is Dropped, and its worker throws the result away; a file job the program
+// has come to is Taken (from Pending: it reads the file itself; from Done: it has the result).
+// Who changes it, and how, is the engine's invariant (see Engine).
+enum State { Pending, Running, Done, Failed, Dropped, Taken };
 
 // The bytes and descriptors that Done jobs hold, against the budget (kMaxHeld, Engine::max_fds).
 struct Budget {
@@ -54,7 +58,8 @@ struct Budget {
   std::atomic<int> fds{0};
 };
 
-// One Done job's share of the budget: its bytes and its one descriptor (a folder's or a file's),
+// One Done job's share of the budget: its bytes and its descriptor (a folder's, or a file's that
+// was not read whole),
 // counted from take() until release() or the hold's end, whichever comes first; release() twice
 // gives back once. The job's own thread of the moment uses it (see Engine): a worker before it
 // publishes Done and after a failed publication, else whoever holds the engine's lock.
@@ -64,24 +69,27 @@ class BudgetHold {
   BudgetHold(const BudgetHold&) = delete;
   BudgetHold& operator=(const BudgetHold&) = delete;
   ~BudgetHold() { release(); }
-  void take(Budget& budget, size_t bytes) {
+  void take(Budget& budget, size_t bytes, int fds = 1) {
     release();
     budget_ = &budget;
     bytes_ = bytes;
+    fds_ = fds;
     budget.bytes += bytes;
-    ++budget.fds;
+    budget.fds += fds;
   }
   void release() {
     if (!budget_) return;
     budget_->bytes -= bytes_;
-    --budget_->fds;
+    budget_->fds -= fds_;
     budget_ = nullptr;
     bytes_ = 0;
+    fds_ = 0;
   }
 
  private:
   Budget* budget_ = nullptr;
   size_t bytes_ = 0;
+  int fds_ = 0;
 };
 
 struct Job {
@@ -98,20 +106,32 @@ struct Job {
 };
 using JobPtr = std::shared_ptr<Job>;
 
+// A listing's jobs (its files' and its subfolders') by entry (Listing::file_jobs): weak, so that a
+// job (which holds its listing) and the listing do not keep each other.
+struct FileJobs {
+  std::vector<std::weak_ptr<Job>> by_entry;
+};
+
 // The engine's concurrency protocol. The program's thread and the workers share the engine's
 // tables and each job's state; this is what keeps them apart.
 //  - The tables (jobs, pending, folders, files), idle, full, mask, eligible and the trash lists
 //    are read and written under `mutex` only.
-//  - A job's state: Pending -> Running when a worker takes it out of `pending`, under the lock.
-//    Running -> Done for a folder under the lock (its listing's subfolders are queued in the same
-//    turn); Running -> Done or Failed for a file by compare-and-swap without the lock (the file's
-//    read is the slow part). Running -> Dropped by compare-and-swap under the lock when the walk
-//    has passed the job (remove()); a worker whose swap then fails throws its result away.
-//    Done -> Pending (evict_later) is a plain store under the lock: no worker touches a Done job.
-//    A Done job's result (listing, file, hold) is written by its worker before the state is
-//    published and read by others only after they saw Done.
-//  - The program takes a job out of the tables under the lock before it looks at its state; from
-//    then on no worker can find it. If it is still Running, settle() waits on `done`.
+//  - A job's state: Pending -> Running by compare-and-swap when a worker takes it out of
+//    `pending`, under the lock. Running -> Done for a folder under the lock (its listing's
+//    subfolders are queued in the same turn); Running -> Done or Failed for a file by
+//    compare-and-swap without the lock (the file's read is the slow part). Running -> Dropped by
+//    compare-and-swap under the lock when the walk has passed the job (remove()); a worker whose
+//    swap then fails throws its result away. Done -> Running -> Pending (evict_later) under the
+//    lock, the first step a compare-and-swap. A Done job's result (listing, file, hold) is
+//    written by its worker before the state is published (release) and read by others only
+//    after they saw Done (acquire); whoever swaps a job out of Done owns its result and its hold.
+//  - The program takes a folder's job out of the tables under the lock before it looks at its
+//    state; from then on no worker can find it. If it is still Running, settle() waits on `done`.
+//  - The program takes a file's job without the lock, from its listing's FileJobs: Pending ->
+//    Taken or Done -> Taken by compare-and-swap (a worker then finds a Taken job in `pending` and
+//    leaves it); while it is Running the program spins and yields until it is not (a file's read
+//    and test are short, and a waiting program would have to be woken). A Taken job stays in the
+//    tables until the walk passes it.
 //  - No wake-up is lost: settle() raises `waiting` and then reads the state; a file's worker swaps
 //    the state and then reads `waiting` (wake_waiters). Both are sequentially consistent, so at
 //    least one side sees the other's write: either the program sees the final state and does not
@@ -133,7 +153,6 @@ struct Engine {
   std::map<Order, JobPtr> jobs;     // everything neither taken nor passed, in the walk's order
   std::map<Order, JobPtr> pending;  // of those, what no worker has taken yet
   std::unordered_map<std::string, JobPtr> folders;                  // by host path
-  std::map<std::pair<const Listing*, uint32_t>, JobPtr> files;      // by entry
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
@@ -142,7 +161,7 @@ struct Engine {
   int idle = 0;                      // workers waiting for work
   // The budget was reached: the workers wait until the program has taken half of what is held,
   // then refill it together (one wake-up for many files, not one for each).
-  bool full = false;
+  std::atomic<bool> full{false};
   int max_fds = 256;
   uint16_t mask = 0;
   bool (*eligible)(const char*) = nullptr;
@@ -158,6 +177,8 @@ struct Engine {
 };
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
+int g_takes_since_lock = 0;                          // the program's thread only
+bool (*g_files_with)(const char*) = nullptr;         // the file filter; the program's thread only
 
 // Files the program closed during the search, kept open for its reopen of the same file: by the
 // (device, inode) they were opened as, the few used last. The program's thread only.
@@ -216,16 +237,21 @@ int wanted_threads() {
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
 // one is marked Dropped. The job itself goes to `garbage`, let go after the lock.
-void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
-  e.jobs.erase(j->order);
-  e.pending.erase(j->order);
-  if (j->is_file) {
-    e.files.erase({j->parent.get(), j->index});
+void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage, bool first = false) {
+  if (first) {
+    e.jobs.erase(e.jobs.begin());  // `j` is the earliest: no search
   } else {
-    e.folders.erase(j->host);
+    e.jobs.erase(j->order);
   }
+  // only a job no worker has taken is still waiting
+  const int state = j->state.load();
+  if (state == Pending || state == Taken) e.pending.erase(j->order);
+  if (!j->is_file) e.folders.erase(j->host);
   int expected = Running;
-  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) j->hold.release();
+  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done &&
+      j->state.compare_exchange_strong(expected, Dropped)) {
+    j->hold.release();
+  }
   garbage->push_back(j);
 }
 
@@ -233,7 +259,7 @@ void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
 void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
   while (!e.jobs.empty() && e.jobs.begin()->first < order) {
     const JobPtr j = e.jobs.begin()->second;
-    remove(e, j, garbage);
+    remove(e, j, garbage, true);
   }
 }
 
@@ -251,6 +277,7 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
                              bool files_only = false) {
   std::vector<JobPtr> out;
   if (!listing || !listing->ok) return out;
+  std::shared_ptr<FileJobs> by_entry;
   const uint8_t refused = uint8_t(~mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
@@ -268,11 +295,22 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
       job->parent = listing;
       job->index = i;
       if (folder) job->host = join_host(listing->host_dir, listing->host_name(en));
+      if (!by_entry) {
+        by_entry = std::make_shared<FileJobs>();
+        // files queued after the folders keep the folders' jobs
+        if (const auto* before = static_cast<const FileJobs*>(listing->file_jobs.get())) *by_entry = *before;
+        by_entry->by_entry.resize(listing->entries.size());
+      }
+      by_entry->by_entry[i] = job;
       out.push_back(std::move(job));
     }
   } catch (const std::bad_alloc&) {
     // what could not be queued is read the plain way
+    out.clear();
+    by_entry.reset();
   }
+  // before anyone can look for them: the listing is not shared yet, or only its other fields are
+  if (by_entry) listing->file_jobs = std::move(by_entry);
   return out;
 }
 
@@ -301,11 +339,7 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
     for (JobPtr& j : kids) {
       if (!e.jobs.emplace(j->order, j).second) continue;
       e.pending.emplace(j->order, j);
-      if (j->is_file) {
-        e.files[{j->parent.get(), j->index}] = j;
-      } else {
-        e.folders[j->host] = j;
-      }
+      if (!j->is_file) e.folders[j->host] = j;
     }
   } catch (const std::bad_alloc&) {
   }
@@ -354,7 +388,8 @@ bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jo
   for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
     if (!(earliest < it->first)) return false;
     const JobPtr& j = it->second;
-    if (j->state.load() != Done) continue;
+    int expected = Done;
+    if (!j->state.compare_exchange_strong(expected, Running)) continue;  // now this worker's
     j->hold.release();
     try {
       if (j->file) trash_files->push_back(std::move(j->file));
@@ -392,18 +427,56 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   const Entry& en = job->parent->entries[job->index];
   std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
   if (file && t.test) {
+    // a failure to get memory only leaves the file without an outcome (the program then scans
+    // it itself)
     file->outcome = std::malloc(t.size);
-    // the test's outcome is kept only for bytes the scan could use; a failure to get memory only
-    // leaves the file without one (the program then scans it itself)
-    if (file->outcome) t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
+    if (file->outcome) {
+      const char* bytes = file->data;
+      size_t length = file->length;
+      bool whole = file->whole;
+      // a file past what is kept of it is read whole for the test, its bytes counted against the
+      // budget while they are held, and then let go
+      char* all = nullptr;
+      const size_t size = size_t(file->st.st_size);
+      if (!whole && size <= kFileTested && e.budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld &&
+          (all = static_cast<char*>(std::malloc(size + 1))) != nullptr) {
+        std::memcpy(all, file->data, length);
+        while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
+          const ssize_t n = ::pread(file->fd, all + length, size + 1 - length, off_t(length));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            whole = n == 0;
+            break;
+          }
+          length += size_t(n);
+        }
+        bytes = all;
+      }
+      if (whole || !all) t.test(t.context, reinterpret_cast<const uint8_t*>(bytes), length, whole, file->outcome);
+      if (!whole && all) {
+        // grown while it was read: the test over its start as kept
+        t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
+      }
+      std::free(all);
+      if (!file->whole && size <= kFileTested) e.budget.bytes -= size + 1;
+    }
   }
   if (file && e.stopping.load(std::memory_order_relaxed)) file.reset();
+  // A file read whole needs its descriptor no more: the program's open checks that the name still
+  // stands for the file as it was read, and every read comes from the bytes. One that is not
+  // keeps it, within the budget (else the program opens it itself).
+  if (file && file->whole) {
+    ::close(file->fd);
+    file->fd = -1;
+  } else if (file && e.budget.fds >= e.max_fds) {
+    file.reset();
+  }
   if (!file) {
     int expected = Running;
     job->state.compare_exchange_strong(expected, Failed);
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
-    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0));
+    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0), file->fd >= 0 ? 1 : 0);
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -416,6 +489,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
 
 void worker() {
   t_worker_thread = true;
+  pthread_setname_np(pthread_self(), "read-ahead");  // apart from the program's thread in a profile
   auto& e = engine();
   for (;;) {
     JobPtr job;
@@ -424,6 +498,7 @@ void worker() {
     uint16_t mask;
     bool (*eligible)(const char*);
     FileTest test;
+    std::map<Order, JobPtr>::iterator next;
     std::vector<JobPtr> trash_jobs;
     std::vector<std::unique_ptr<FileAhead>> trash_files;
     std::vector<ListingPtr> trash_listings;
@@ -443,26 +518,47 @@ void worker() {
           continue;
         }
         if (e.budget.bytes >= kMaxHeld || e.budget.fds >= e.max_fds) e.full = true;
-        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
+        // files the program came to before any worker did
+        while (!e.pending.empty() && e.pending.begin()->second->state.load() == Taken) e.pending.erase(e.pending.begin());
+        // With only the descriptors spent, files are still read (one read whole keeps none): the
+        // earliest file among the first few waiting.
+        next = e.pending.end();
+        if (!e.pending.empty() && e.budget.fds >= e.max_fds && e.budget.bytes < kMaxHeld) {
+          int looked = 0;
+          for (auto it = e.pending.begin(); it != e.pending.end() && looked < 64; ++it, ++looked) {
+            if (it->second->is_file && it->second->state.load() == Pending) {
+              next = it;
+              break;
+            }
+          }
+        }
+        if (next != e.pending.end()) break;
+        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) {
+          next = e.pending.begin();
+          break;
+        }
         ++e.idle;
         e.work.wait(lock);
         --e.idle;
       }
-      job = e.pending.begin()->second;
-      e.pending.erase(e.pending.begin());
-      job->state = Running;
+      const bool from_front = next == e.pending.begin();
+      job = next->second;
+      e.pending.erase(next);
+      int expected = Pending;
+      if (!job->state.compare_exchange_strong(expected, Running)) continue;  // the program's now
       mask = e.mask;
       eligible = e.eligible;
       test = {e.test, e.test_context, e.outcome_size};
       // Files come a few at a time while many wait: fewer turns at the lock.
       batched = 0;
-      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full &&
+      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full && from_front &&
              e.pending.begin()->second->is_file) {
         batch[batched] = e.pending.begin()->second;
         e.pending.erase(e.pending.begin());
-        batch[batched]->state = Running;
-        ++batched;
+        expected = Pending;
+        if (batch[batched]->state.compare_exchange_strong(expected, Running)) ++batched;
       }
+      for (int k = batched; k < kBatch; ++k) batch[k].reset();
     }
     trash_jobs.clear();
     trash_files.clear();
@@ -501,15 +597,6 @@ void worker() {
       if (e.waiting.load() > 0) e.done.notify_all();
     }
   }
-}
-
-// Waits while the job runs; the lock is held and the job has been taken out of the tables.
-// Answers its final state.
-int settle(Engine& e, std::unique_lock<std::mutex>& lock, const JobPtr& j) {
-  ++e.waiting;
-  e.done.wait(lock, [&] { return j->state.load() != Running; });
-  --e.waiting;
-  return j->state.load();
 }
 
 }  // namespace
@@ -558,13 +645,14 @@ void end() {
   e.jobs.clear();
   e.pending.clear();
   e.folders.clear();
-  e.files.clear();
   // Every hold has been given back with its job.
   assert(e.budget.bytes == 0 && e.budget.fds == 0);
   e.full = false;
   e.idle = 0;
   e.mask = 0;
   e.eligible = nullptr;
+  g_files_with = nullptr;
+  g_takes_since_lock = 0;
   e.test = nullptr;
   e.test_context = nullptr;
   e.outcome_size = 0;
@@ -574,37 +662,71 @@ bool active() { return engine().active.load(std::memory_order_acquire); }
 bool files_active() { return engine().with_files.load(std::memory_order_acquire); }
 
 
-ListingPtr take_listing(const std::string& host_dir, const Order& order) {
-  auto& e = engine();
-  std::vector<JobPtr>& garbage = e.trash_jobs;
-  ListingPtr l;
-  {
-    auto lock = hold(e.mutex);
-    if (!e.active) return nullptr;
-    hand_over_disposed(e);
-    pass(e, order, &garbage);
-    const auto found = e.folders.find(host_dir);
-    if (found != e.folders.end()) {
-      const JobPtr j = found->second;
-      const bool was_pending = e.pending.count(j->order) != 0;
-      // Out of the tables first: from here on the job is the program's (a pending one it reads
-      // itself, the plain way).
-      e.jobs.erase(j->order);
-      e.pending.erase(j->order);
-      e.folders.erase(found);
-      if (!was_pending && settle(e, lock, j) == Done) {
-        j->hold.release();
-        l = j->listing;
-        // read before the search said which files it reads: those are queued now
-        if (e.eligible && j->files_with != e.eligible) {
-          std::vector<JobPtr> kids = children(l, e.mask, e.eligible, true);
-          add_jobs(e, kids);
-        }
+namespace {
+
+// The job of entry `index` of `listing`, taken without the lock (see Engine): Done -> Taken hands
+// over its result (answers true), Pending -> Taken leaves it to the program (false); a Running
+// one is waited for, spinning and then yielding. Null or false when there is none to take.
+bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
+  const auto* jobs = static_cast<const FileJobs*>(listing->file_jobs.get());
+  if (jobs == nullptr || index >= jobs->by_entry.size()) return false;
+  JobPtr j = jobs->by_entry[index].lock();
+  if (!j) return false;
+  for (int spins = 0;; ++spins) {
+    int s = j->state.load(std::memory_order_acquire);
+    if (s == Running) {
+      // a worker is reading it (or giving it up): a moment
+      if (spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else if (spins < 4096) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
-      garbage.push_back(j);
+      continue;
     }
-    maybe_refill(e);
+    if (s != Pending && s != Done) return false;  // failed, passed, or taken before
+    if (!j->state.compare_exchange_weak(s, Taken, std::memory_order_acq_rel)) continue;
+    if (s == Pending) return false;  // no worker came to it: the program reads it itself
+    j->hold.release();
+    *taken = std::move(j);
+    return true;
   }
+}
+
+// The program's turn at the lock after it took something: what it disposed of goes to the
+// workers, the jobs the walk has passed are let go, and the workers wake if the budget allows;
+// `files_of`: a listing taken whose files were not queued yet. Not at every take: the lock is
+// shared with every worker.
+void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
+  const bool refill = e.full.load(std::memory_order_relaxed) && e.budget.fds <= e.max_fds / 2 &&
+                      e.budget.bytes <= kMaxHeld / 2;
+  if (!files_of && !refill && ++g_takes_since_lock < 64) return;
+  g_takes_since_lock = 0;
+  auto lock = hold(e.mutex);
+  if (!e.active) return;
+  hand_over_disposed(e);
+  if (passed) pass(e, *passed, &e.trash_jobs);
+  if (files_of && e.eligible) {
+    std::vector<JobPtr> kids = children(files_of, e.mask, e.eligible, true);
+    add_jobs(e, kids);
+  }
+  maybe_refill(e);
+}
+
+
+}  // namespace
+
+ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const Order& order) {
+  auto& e = engine();
+  if (!e.active.load(std::memory_order_acquire) || !parent) return nullptr;
+  JobPtr j;
+  ListingPtr l;
+  if (take_job(parent, index, &j)) l = j->listing;
+  // read before the search said which files it reads: those are queued now
+  after_take(e, &order, l && g_files_with && j->files_with != g_files_with ? l : nullptr);
   return l;
 }
 
@@ -625,27 +747,11 @@ void listing_available(const ListingPtr& listing) {
 
 FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
   auto& e = engine();
-  std::vector<JobPtr>& garbage = e.trash_jobs;
+  if (!e.active.load(std::memory_order_acquire)) return nullptr;
+  JobPtr j;
   FileAhead* f = nullptr;
-  {
-    auto lock = hold(e.mutex);
-    if (!e.active) return nullptr;
-    hand_over_disposed(e);
-    const auto found = e.files.find({listing.get(), index});
-    if (found == e.files.end()) return nullptr;
-    const JobPtr j = found->second;
-    pass(e, j->order, &garbage);
-    const bool was_pending = e.pending.count(j->order) != 0;
-    e.jobs.erase(j->order);
-    e.pending.erase(j->order);
-    e.files.erase({listing.get(), index});
-    if (!was_pending && settle(e, lock, j) == Done) {
-      j->hold.release();
-      f = j->file.release();
-    }
-    garbage.push_back(j);
-    maybe_refill(e);
-  }
+  if (take_job(listing, index, &j)) f = j->file.release();
+  after_take(e, nullptr, nullptr);
   return f;
 }
 
@@ -739,6 +845,7 @@ void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;
   e.eligible = eligible;
+  g_files_with = eligible;
 }
 
 void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
@@ -767,12 +874,14 @@ int dosfs::read_ahead_workers(const ReadAheadInputs& in) {
   if (std::strcmp(env, "0") == 0) return 0;
   if (env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
   // The program's own thread keeps a core to itself; with fewer than four the workers would only
-  // take time from it, so read-ahead stays off there. Workers only where cores are idle: on a
-  // machine busy with other work they would take time from the program's thread instead of
-  // waiting time. Fewer than two workers are not worth their hand-over: off.
+  // take time from it (measured on two cores: every search slower with a worker than without), so
+  // read-ahead stays off there. Otherwise as many workers as there are idle cores (the cores less
+  // the load average rounded up), at most 8 and at most cores - 1, and never fewer than 3: a
+  // worker mostly waits for the disk or hands a file over, and measured on a loaded machine three
+  // workers still give most of what eight give, where none would give nothing (the first search
+  // of the day, its files not yet in memory, is the one read-ahead is for).
   const int cores = std::max(in.cores, 1);
   if (cores < 4) return 0;
   const int idle = in.load >= 0 ? cores - int(in.load + 0.999) : cores;
-  const int n = std::min({cores - 1, idle / 2, kMaxThreads});
-  return n >= 2 ? n : 0;
+  return std::min({cores - 1, kMaxThreads, std::max(idle, 3)});
 }

@@ -16,7 +16,8 @@
 
 namespace dosfs::detail {
 
-// The start of a file read ahead, with the descriptor it was read through.
+// The start of a file read ahead, with the descriptor it was read through (-1 for a file read
+// whole: then every read comes from `data`).
 struct FileAhead {
   int fd = -1;
   struct stat st = {};   // as it was when read
@@ -39,9 +40,9 @@ void end();
 // (and the file calls keep descriptors across the program's close and reopen).
 bool active();
 bool files_active();
-// A listing the program asks for by its host path: the one prepared, or null (then the program
-// reads it itself). `order` is its place in the walk's pre-order.
-ListingPtr take_listing(const std::string& host_dir, const std::vector<uint32_t>& order);
+// The listing of the subfolder `index` of `parent` the program asks for: the one prepared, or
+// null (then the program reads it itself). `order` is its place in the walk's pre-order.
+ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const std::vector<uint32_t>& order);
 // A listing has become the program's: its subfolders (and eligible files) are prepared next.
 void listing_available(const ListingPtr& listing);
 // The file `index` of `listing` read ahead, or null.
