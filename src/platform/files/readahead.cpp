@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -436,10 +437,14 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
       bool whole = file->whole;
       // a file past what is kept of it is read whole for the test, its bytes counted against the
       // budget while they are held, and then let go
+      // (mapped apart from the heap, so that its pages go back to the system when it is let go)
       char* all = nullptr;
       const size_t size = size_t(file->st.st_size);
-      if (!whole && size <= kFileTested && e.budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld &&
-          (all = static_cast<char*>(std::malloc(size + 1))) != nullptr) {
+      if (!whole && size <= kFileTested && e.budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld) {
+        void* m = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) all = static_cast<char*>(m);
+      }
+      if (all) {
         std::memcpy(all, file->data, length);
         while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
           const ssize_t n = ::pread(file->fd, all + length, size + 1 - length, off_t(length));
@@ -457,7 +462,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
         // grown while it was read: the test over its start as kept
         t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
       }
-      std::free(all);
+      if (all) ::munmap(all, size + 1);
       if (!file->whole && size <= kFileTested) e.budget.bytes -= size + 1;
     }
   }
