@@ -151,7 +151,13 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
       explicit HookCalled(bool called) { t_open_hook_called = called; }
       ~HookCalled() { t_open_hook_called = false; }
     } called(ahead);
-    const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
+    int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
+    if (fd < 0 && ahead && (errno == EMFILE || errno == ENFILE)) {
+      // what read-ahead holds open must never cost the program a file: it is given back first
+      readahead::give_back_fds();
+      t_open_hook_called = true;
+      fd = open_entry(*file.listing, file.listing->entries[file.index], error);
+    }
     if (fd < 0) {
       if (*error == kPathNotFound) *error = kFileNotFound;
       return HFILE_ERROR;

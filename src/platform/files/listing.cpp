@@ -363,6 +363,11 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   }
   if (!listing) {
     auto read = read_listing_from(parent, name, host_dir);
+    if (read && !read->ok && ahead && (errno == EMFILE || errno == ENFILE)) {
+      // what read-ahead holds open must never cost the walk a folder: it is given back first
+      readahead::give_back_fds();
+      read = read_listing_from(parent, name, host_dir);
+    }
     if (!read) return nullptr;
     if (ahead) {
       read->order = std::move(order);

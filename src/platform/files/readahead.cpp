@@ -28,11 +28,6 @@ namespace dosfs::detail {
 
 thread_local bool t_worker_thread = false;
 
-FileAhead::~FileAhead() {
-  if (fd >= 0) ::close(fd);
-  std::free(data);
-  std::free(outcome);
-}
 
 namespace readahead {
 namespace {
@@ -159,6 +154,10 @@ struct Engine {
   std::atomic<bool> active{false};
   std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
   std::atomic<int> waiting{0};       // program calls waiting for a running job
+  // Descriptors of files that read-ahead keeps open (a worker's, one parked across a close, one
+  // waiting to be let go) and of folders a worker is reading: with the Done folders' in `budget`,
+  // at most max_fds, so that the rest of the process's limit stays the program's own.
+  std::atomic<int> fds_out{0};
   int idle = 0;                      // workers waiting for work
   // The budget was reached: the workers wait until the program has taken half of what is held,
   // then refill it together (one wake-up for many files, not one for each).
@@ -234,6 +233,15 @@ int wanted_threads() {
   double load = 0;
   if (getloadavg(&load, 1) == 1) in.load = load;
   return read_ahead_workers(in);
+}
+
+// A descriptor more for read-ahead, if the budget allows one.
+bool reserve_fd(Engine& e) {
+  if (e.budget.fds.load() + e.fds_out.fetch_add(1) >= e.max_fds) {
+    --e.fds_out;
+    return false;
+  }
+  return true;
 }
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
@@ -348,20 +356,26 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
 }
 
 std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
+  auto& e = engine();
+  if (!reserve_fd(e)) return nullptr;  // the program opens it itself
   uint16_t error;
   const int fd = open_entry(folder, en, &error);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    --e.fds_out;
+    return nullptr;
+  }
   auto f = std::unique_ptr<FileAhead>(new (std::nothrow) FileAhead);
   if (!f) {
     ::close(fd);
+    --e.fds_out;
     return nullptr;
   }
   f->fd = fd;
+  f->counted = true;
   if (::fstat(fd, &f->st) != 0) return nullptr;
   const size_t want = f->st.st_size < off_t(kFileStart) ? size_t(f->st.st_size) + 1 : kFileStart;
   f->data = static_cast<char*>(std::malloc(want));
   if (!f->data) return nullptr;
-  auto& e = engine();
   size_t got = 0;
   while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
     const ssize_t n = ::pread(fd, f->data + got, want - got, off_t(got));
@@ -473,15 +487,16 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   if (file && file->whole) {
     ::close(file->fd);
     file->fd = -1;
-  } else if (file && e.budget.fds >= e.max_fds) {
-    file.reset();
+    file->counted = false;
+    --e.fds_out;
   }
   if (!file) {
     int expected = Running;
     job->state.compare_exchange_strong(expected, Failed);
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
-    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0), file->fd >= 0 ? 1 : 0);
+    // (its descriptor, if it keeps one, is counted in fds_out)
+    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0), 0);
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -577,11 +592,15 @@ void worker() {
     }
     const Entry& en = job->parent->entries[job->index];
     ListingPtr listing;
+    // the folder's descriptor, from its open until its hold counts it
+    const bool reserved = reserve_fd(e);
     try {
-      auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
-      if (l && l->ok) {
-        l->order = job->order;
-        listing = std::move(l);
+      if (reserved) {
+        auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
+        if (l && l->ok) {
+          l->order = job->order;
+          listing = std::move(l);
+        }
       }
     } catch (const std::bad_alloc&) {
     }
@@ -601,6 +620,7 @@ void worker() {
       }
       if (e.waiting.load() > 0) e.done.notify_all();
     }
+    if (reserved) --e.fds_out;
   }
 }
 
@@ -794,6 +814,11 @@ void dispose(ListingPtr listing) {
 
 void park(std::unique_ptr<FileAhead> file) {
   if (!file || !files_active()) return;
+  // a descriptor the program opened itself stays open only within read-ahead's share
+  if (file->fd >= 0 && !file->counted) {
+    if (!reserve_fd(engine())) return;  // closed here, as the plain close does
+    file->counted = true;
+  }
   Parked* slot = &g_parked[0];
   for (Parked& p : g_parked) {
     if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
@@ -813,6 +838,12 @@ std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino) {
   for (Parked& p : g_parked)
     if (p.file && p.dev == dev && p.ino == ino) return std::move(p.file);
   return nullptr;
+}
+
+void give_back_fds() {
+  // Everything read-ahead holds, a worker's open of the moment included, is let go once the
+  // workers have stopped: the program's next try meets the descriptors a plain search would hold.
+  end();
 }
 
 void set_threads(int threads, int files) {
@@ -866,6 +897,14 @@ void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest t
 }
 
 }  // namespace readahead
+
+FileAhead::~FileAhead() {
+  if (fd >= 0) ::close(fd);
+  if (counted) --readahead::engine().fds_out;
+  std::free(data);
+  std::free(outcome);
+}
+
 }  // namespace dosfs::detail
 
 int dosfs::read_ahead_workers(const ReadAheadInputs& in) {

@@ -27,6 +27,7 @@ struct FileAhead {
   // What the search's per-file test gave over `data` (malloc'd, the test's outcome size), written
   // by the worker before it published the file; null when no test ran.
   void* outcome = nullptr;
+  bool counted = false;  // `fd` counts against read-ahead's share of the descriptors
   ~FileAhead();
 };
 
@@ -63,6 +64,10 @@ void dispose(ListingPtr listing);
 // caller checks the name still stands for that (device, inode) before it asks.
 void park(std::unique_ptr<FileAhead> file);
 std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino);
+// The program's own open met the process's descriptor limit: read-ahead ends for the rest of the
+// per-drive search (its workers stopped, everything it keeps open let go) before the program
+// tries again, so that the limit decides as it would without read-ahead.
+void give_back_fds();
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
 // The test the workers run over each of those files as they read it (see dosfs::read_ahead_tests);
