@@ -22,7 +22,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace dosfs::detail {
 
@@ -110,34 +109,38 @@ struct FileJobs {
 
 // The engine's concurrency protocol. The program's thread and the workers share the engine's
 // tables and each job's state; this is what keeps them apart.
-//  - The tables (jobs, pending, folders, files), idle, full, mask, eligible and the trash lists
-//    are read and written under `mutex` only.
+//  - The tables (jobs, pending), idle, full's refill, mask, eligible, the test and the trash
+//    lists are read and written under `mutex` only.
 //  - A job's state: Pending -> Running by compare-and-swap when a worker takes it out of
 //    `pending`, under the lock. Running -> Done for a folder under the lock (its listing's
 //    subfolders are queued in the same turn); Running -> Done or Failed for a file by
-//    compare-and-swap without the lock (the file's read is the slow part). Running -> Dropped by
-//    compare-and-swap under the lock when the walk has passed the job (remove()); a worker whose
-//    swap then fails throws its result away. Done -> Running -> Pending (evict_later) under the
-//    lock, the first step a compare-and-swap. A Done job's result (listing, file, hold) is
-//    written by its worker before the state is published (release) and read by others only
-//    after they saw Done (acquire); whoever swaps a job out of Done owns its result and its hold.
-//  - The program takes a folder's job out of the tables under the lock before it looks at its
-//    state; from then on no worker can find it. If it is still Running, settle() waits on `done`.
-//  - The program takes a file's job without the lock, from its listing's FileJobs: Pending ->
-//    Taken or Done -> Taken by compare-and-swap (a worker then finds a Taken job in `pending` and
-//    leaves it); while it is Running the program spins and yields until it is not (a file's read
-//    and test are short, and a waiting program would have to be woken). A Taken job stays in the
-//    tables until the walk passes it.
-//  - No wake-up is lost: settle() raises `waiting` and then reads the state; a file's worker swaps
-//    the state and then reads `waiting` (wake_waiters). Both are sequentially consistent, so at
-//    least one side sees the other's write: either the program sees the final state and does not
-//    wait, or the worker sees `waiting` > 0 and notifies under the lock, which the program holds
-//    from its increment until it sleeps in the wait. Weakening either side to acquire/release
-//    loses wake-ups.
+//    compare-and-swap without the lock (the file's read and test are the slow part). Running ->
+//    Dropped, or Done -> Dropped, by compare-and-swap under the lock when the walk has passed the
+//    job (remove()); a worker whose swap then fails throws its result away. Done -> Running ->
+//    Pending (evict_later) under the lock, the first step a compare-and-swap. A Done job's result
+//    (listing, file, hold) is written by its worker before the state is published (release) and
+//    read by others only after they saw Done (acquire); whoever swaps a job out of Done owns its
+//    result and its hold.
+//  - The program takes a job without the lock, from the job table of the listing it is an entry
+//    of (Listing::file_jobs, set before the listing is shared): Pending -> Taken or Done -> Taken
+//    by compare-and-swap (a worker then finds a Taken job in `pending` and leaves it); while it is
+//    Running the program spins, yields and then sleeps a little until it is not (a read is short,
+//    and a program waiting on a condition would have to be woken). A Taken job stays in the
+//    tables until a later turn of the program at the lock, at a folder it takes, passes it
+//    (after_take: every 64 takes, or at once where the budget is to be refilled or a listing's
+//    files queued).
+//  - No wake-up is lost for wait_idle() (tests): it raises `waiting` and then reads the states; a
+//    file's worker swaps the state and then reads `waiting` (wake_waiters). Both are sequentially
+//    consistent, so at least one side sees the other's write: either the waiter sees the final
+//    state and does not wait, or the worker sees `waiting` > 0 and notifies under the lock, which
+//    the waiter holds from its increment until it sleeps in the wait. Weakening either side to
+//    acquire/release loses wake-ups.
 //  - The budget (`budget`) is counted only through each job's BudgetHold: taken as the job
 //    becomes Done, given back as the program takes the result, the walk passes the job or a
 //    later job evicts it; a job's end gives back whatever it still holds. With no job left the
-//    budget is zero.
+//    budget is zero. The descriptors of files read-ahead keeps open are counted apart
+//    (`fds_out`, by each FileAhead that is `counted`, until it closes them), so that both
+//    together stay within max_fds.
 //  - end() stops and joins every worker before it lets go of any job, prepared file or listing,
 //    and the file system closes the folders' kept descriptors (close_kept_dir_fds) only after
 //    end(): no worker ever uses a descriptor that is closed or reused.
@@ -148,12 +151,11 @@ struct Engine {
   std::condition_variable done;  // the program (and tests) wait here for a running job
   std::map<Order, JobPtr> jobs;     // everything neither taken nor passed, in the walk's order
   std::map<Order, JobPtr> pending;  // of those, what no worker has taken yet
-  std::unordered_map<std::string, JobPtr> folders;                  // by host path
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
   std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
-  std::atomic<int> waiting{0};       // program calls waiting for a running job
+  std::atomic<int> waiting{0};       // wait_idle() calls waiting for the workers
   // Descriptors of files that read-ahead keeps open (a worker's, one parked across a close, one
   // waiting to be let go) and of folders a worker is reading: with the Done folders' in `budget`,
   // at most max_fds, so that the rest of the process's limit stays the program's own.
@@ -255,7 +257,6 @@ void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage, bool first
   // only a job no worker has taken is still waiting
   const int state = j->state.load();
   if (state == Pending || state == Taken) e.pending.erase(j->order);
-  if (!j->is_file) e.folders.erase(j->host);
   int expected = Running;
   if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done &&
       j->state.compare_exchange_strong(expected, Dropped)) {
@@ -348,7 +349,6 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
     for (JobPtr& j : kids) {
       if (!e.jobs.emplace(j->order, j).second) continue;
       e.pending.emplace(j->order, j);
-      if (!j->is_file) e.folders[j->host] = j;
     }
   } catch (const std::bad_alloc&) {
   }
@@ -669,7 +669,6 @@ void end() {
   e.trash_files.clear();
   e.jobs.clear();
   e.pending.clear();
-  e.folders.clear();
   // Every hold has been given back with its job.
   assert(e.budget.bytes == 0 && e.budget.fds == 0);
   e.full = false;
