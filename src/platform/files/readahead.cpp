@@ -72,6 +72,16 @@ class BudgetHold {
     budget.bytes += bytes;
     budget.fds += fds;
   }
+  // Given back later, with others at once (the budget's counters are shared by every worker):
+  // adds what it holds to `bytes` and `fds` and holds nothing.
+  void release_into(size_t* bytes, int* fds) {
+    if (!budget_) return;
+    *bytes += bytes_;
+    *fds += fds_;
+    budget_ = nullptr;
+    bytes_ = 0;
+    fds_ = 0;
+  }
   void release() {
     if (!budget_) return;
     budget_->bytes -= bytes_;
@@ -180,6 +190,8 @@ struct Engine {
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
 int g_takes_since_lock = 0;                          // the program's thread only
+size_t g_taken_bytes = 0;                            // taken results' budget not yet given back
+int g_taken_fds = 0;                                 // (the program's thread only)
 bool (*g_files_with)(const char*) = nullptr;         // the file filter; the program's thread only
 
 // Files the program closed during the search, kept open for its reopen of the same file: by the
@@ -660,6 +672,10 @@ void end() {
   e.done.notify_all();
   for (auto& t : e.threads) t.join();
   for (Parked& p : g_parked) p = Parked{};
+  e.budget.bytes -= g_taken_bytes;
+  e.budget.fds -= g_taken_fds;
+  g_taken_bytes = 0;
+  g_taken_fds = 0;
   auto lock = hold(e.mutex);
   e.threads.clear();
   g_disposed.clear();
@@ -714,7 +730,7 @@ bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
     if (s != Pending && s != Done) return false;  // failed, passed, or taken before
     if (!j->state.compare_exchange_weak(s, Taken, std::memory_order_acq_rel)) continue;
     if (s == Pending) return false;  // no worker came to it: the program reads it itself
-    j->hold.release();
+    j->hold.release_into(&g_taken_bytes, &g_taken_fds);
     *taken = std::move(j);
     return true;
   }
@@ -725,6 +741,13 @@ bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
 // `files_of`: a listing taken whose files were not queued yet. Not at every take: the lock is
 // shared with every worker.
 void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
+  // what was taken is given back to the budget a few at a time
+  if (g_taken_bytes >= (256u << 10) || g_taken_fds >= 8 || files_of || g_takes_since_lock >= 63) {
+    e.budget.bytes -= g_taken_bytes;
+    e.budget.fds -= g_taken_fds;
+    g_taken_bytes = 0;
+    g_taken_fds = 0;
+  }
   const bool refill = e.full.load(std::memory_order_relaxed) && e.budget.fds <= e.max_fds / 2 &&
                       e.budget.bytes <= kMaxHeld / 2;
   if (!files_of && !refill && ++g_takes_since_lock < 64) return;
