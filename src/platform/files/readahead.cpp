@@ -406,15 +406,18 @@ std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& e
   return f;
 }
 
-// With the budget spent, something prepared for later than the earliest job waiting is given up
-// (it waits again), so that what the walk needs first is prepared first; the lock is held. Looks
-// at the few latest jobs only.
+// With the budget spent, a file prepared for later than the earliest job waiting is given up (it
+// waits again), so that what the walk needs first is prepared first; the lock is held. Looks at
+// the few latest jobs only.
 bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
                  std::vector<std::unique_ptr<FileAhead>>* trash_files) {
   int looked = 0;
   for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
     if (!(earliest < it->first)) return false;
     const JobPtr& j = it->second;
+    // A folder is not given up: the jobs of its entries hold its listing (and its descriptor)
+    // whatever becomes of its own job, so giving it up would free nothing and read it twice.
+    if (!j->is_file) continue;
     int expected = Done;
     if (!j->state.compare_exchange_strong(expected, Running)) continue;  // now this worker's
     j->hold.release();
