@@ -214,8 +214,8 @@ uint64_t listing_reads();
 // reuses its slot).
 int find_searches_in_use();
 // Test hook: called on the caller's thread with the host path of each folder and file just before
-// the file system opens it (an empty function: none). Lets a test change the tree between a
-// listing and an open.
+// the file system opens it, or hands over the file as read ahead (once an open; an empty
+// function: none). Lets a test change the tree between a listing, or a read-ahead, and an open.
 void set_open_hook(std::function<void(const std::string& host_path)> hook);
 // Test hook: called with every folder read ('L') and every file opened ('O') on the host, by
 // whichever thread makes the call (the read-ahead's workers too), so it must be safe on any
