@@ -38,6 +38,10 @@ constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead a
 // A larger file, up to this size, is read whole for the search's test (and only its start kept),
 // while the bytes fit in the budget beside what is held.
 constexpr size_t kFileTested = 8u << 20;
+// Descriptors read-ahead may hold at once (folders ahead, files not read whole), and at most a
+// quarter of the process's limit: measured here, 1024 rather than 256 let the workers keep far
+// enough ahead of the walk that the program waits for none (10 % off a text search).
+constexpr int kMaxFds = 1024;
 constexpr int kBatch = 7;           // files a worker takes at once beyond the first
 constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go
 
@@ -174,7 +178,7 @@ struct Engine {
   // The budget was reached: the workers wait until the program has taken half of what is held,
   // then refill it together (one wake-up for many files, not one for each).
   std::atomic<bool> full{false};
-  int max_fds = 256;
+  int max_fds = kMaxFds;
   uint16_t mask = 0;
   bool (*eligible)(const char*) = nullptr;
   // The search's per-file test, run over each file read ahead (null: none); set once a search.
@@ -648,7 +652,7 @@ void begin() {
   if (n == 0) return;
   struct rlimit rl;
   if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    e.max_fds = int(std::min<rlim_t>(256, rl.rlim_cur / 4));
+    e.max_fds = int(std::min<rlim_t>(kMaxFds, rl.rlim_cur / 4));
   }
   auto lock = hold(e.mutex);
   e.stopping = false;
