@@ -538,7 +538,7 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   if (!listing && ahead) {
     try {
       // With a listing fault armed the listing is read the plain way, where the fault strikes.
-      if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
+      if (!listing_faults_armed()) listing = readahead::take_listing(parent, entry_index, order);
       if (listing && parent) {
         // Only while the name still stands for the folder that was read ahead.
         bool owned;
@@ -620,7 +620,11 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   }
   if (!resolve_dir_uncached(dos_dir, out)) return false;
   if (keep) {
-    if (resolved().size() >= kResolvedKept) resolved().clear();
+    if (resolved().size() >= kResolvedKept) {
+      // the last holds on folders passed go to the read-ahead's workers to let go, if they run
+      for (auto& kept : resolved()) readahead::dispose(std::move(kept.second.listing));
+      resolved().clear();
+    }
     try {
       resolved().emplace(dos_dir, *out);
     } catch (const std::bad_alloc&) {
