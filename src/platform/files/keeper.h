@@ -46,6 +46,10 @@ class Keeper {
 
   // A per-drive search begins (the program's thread); true when something is kept.
   bool begin_search();
+  // From here on in this search the read-ahead's workers read every folder, kept or not (the
+  // program's thread, before the workers start): a text search's workers find its files ahead of
+  // the walk only in folders they read themselves.
+  void workers_read_kept() { workers_look_ = false; }
 
   // On a miss of the search's cache (the program's thread): the folder `name` (the entry `index`)
   // of `parent` (a

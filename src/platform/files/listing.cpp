@@ -518,15 +518,14 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   // listing is read the plain way, where the fault strikes).
   Keeper* keeper = listing_faults_armed() ? nullptr : active_keeper();
   int opened = -1;
-  if (keeper) {
+  // While the workers read a text search's files ahead, its listings are theirs first (the
+  // workers find the files of the folders they read, ahead of the walk); what is kept answers
+  // a name search, and any search without file read-ahead.
+  if (keeper && !readahead::files_active()) {
     if (auto kept = keeper->find(parent, name, entry_index, host_dir, &opened)) {
-      // Its subfolders are not read ahead in a name search: most are kept too, and the rest are
-      // read when asked. A text search's workers read its files (and run their tests) all the
-      // same: what they prepare of a kept listing is its files (the workers pass over the
-      // subfolders the store holds).
+      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
       if (ahead) std::const_pointer_cast<Listing>(kept)->order = std::move(order);
       listing = std::move(kept);
-      if (readahead::files_active()) readahead::listing_available(listing);
     }
   }
   if (keeper && c.read_ahead_deferred) c.kept_misses = c.kept_misses << 1 | (listing ? 0 : 1);
@@ -886,8 +885,10 @@ void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
   auto& c = detail::fs().cache;
   if (c.read_ahead_deferred) {
     // A text search reads its files (and runs their tests) whether its listings were kept or
-    // not: the workers start at its first files phase.
+    // not: the workers start at its first files phase, and read the folders ahead of the walk
+    // as when nothing is kept.
     c.read_ahead_deferred = false;
+    if (auto& f = detail::fs(); f.keeper) f.keeper->workers_read_kept();
     detail::readahead::begin();
   }
   detail::readahead::set_file_filter(mask, eligible);
