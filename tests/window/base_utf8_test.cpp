@@ -64,4 +64,36 @@ TEST(Utf8, StepsAndPrefixesNeverSplitACharacter) {
   }
 }
 
+TEST(Utf8, CodePointsAndPackedCharactersGoBothWays) {
+  struct Case {
+    uint32_t cp;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {'a', "a"},           {0x7F, "\x7F"},          {0x80, "\xC2\x80"},          {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},  {0x20AC, "\xE2\x82\xAC"}, {0xFFFD, "\xEF\xBF\xBD"},   {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = testing::PrintToString(c.bytes);
+    EXPECT_EQ(base::utf8_encode(c.cp), c.bytes) << name;
+    uint32_t cp = 0;
+    EXPECT_EQ(base::utf8_decode(c.bytes, 0, &cp), c.bytes.size()) << name;
+    EXPECT_EQ(cp, c.cp) << name;
+    EXPECT_EQ(base::unpack_char(base::pack_char(c.bytes)), c.bytes) << name;
+    EXPECT_EQ(base::pack_char(c.bytes) & 0xFF, static_cast<unsigned char>(c.bytes[0])) << name;  // first byte lowest
+  }
+  // what no character is comes out as U+FFFD; bytes that start no sequence decode to nothing
+  EXPECT_EQ(base::utf8_encode(0xD800), "\xEF\xBF\xBD");
+  EXPECT_EQ(base::utf8_encode(0x110000), "\xEF\xBF\xBD");
+  uint32_t cp = 7;
+  EXPECT_EQ(base::utf8_decode("\xC0\x80", 0, &cp), 0u);
+  EXPECT_EQ(cp, 7u);
+  EXPECT_EQ(base::unpack_char(0), "");
+  EXPECT_EQ(base::unpack_char(0x4100), "");  // the bytes end at the first zero
+  // a stray byte, and each byte of a cut-short sequence, is a character of its own
+  EXPECT_EQ(base::utf8_count("a\xC3\xA9\x80\xE2\x82"), 5u);
+  EXPECT_EQ(base::utf8_count(""), 0u);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/drive/script.h"
 
-
 #include "app/drive/text.h"
+#include "base/utf8.h"
 #include "platform/window/winapi.h"
 
 namespace drive {
@@ -141,8 +141,7 @@ bool typed_keys(std::string_view text, std::vector<TypedKey>* out, size_t* bad_a
       key.vk = VK_TAB;  // its character comes from TranslateMessage
     } else {
       key.vk = length == 1 ? us_vk(b) : 0;
-      for (size_t k = 0; k < length; ++k)
-        key.ch |= static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+      key.ch = base::pack_char(text.substr(i, length));
     }
     keys.push_back(key);
     i += length;

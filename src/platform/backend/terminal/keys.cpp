@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace terminal {
 namespace {
 
@@ -103,36 +105,6 @@ int letter_vk(char c) {
 }
 
 }  // namespace
-
-uint32_t pack_utf8(uint32_t cp) {
-  const std::string s = utf8_of(cp);
-  uint32_t v = 0;
-  for (size_t i = 0; i < s.size() && i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-  return v;
-}
-
-std::string utf8_of(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xD800 && cp < 0xE000) return "\xEF\xBF\xBD";
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    return "\xEF\xBF\xBD";
-  }
-  return s;
-}
 
 void InputDecoder::key(int vk, uint32_t ch, bool shift, bool ctrl, bool alt) {
   if (vk == 0 && ch == 0) return;  // Alt with a character no key of ours makes: nothing, as in the window
@@ -237,7 +209,7 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
     return ground(plain, true);
   }
   if (ch >= 0x80 && ch <= 0x9F) return;
-  key(0, alt ? 0 : pack_utf8(ch), false, false, alt);
+  key(0, alt ? 0 : base::pack_char(base::utf8_encode(ch)), false, false, alt);
 }
 
 void InputDecoder::csi_done(char final_byte) {
@@ -358,7 +330,7 @@ void InputDecoder::feed(const InputItem& item) {
       if (item.is_key) {
         if (item.code == codes_.enter) bytes = "\r";
       } else {
-        bytes = utf8_of(item.ch);
+        bytes = base::utf8_encode(item.ch);
       }
       static const std::string kEnd = "\x1b[201~";
       for (char b : bytes) {
@@ -372,9 +344,7 @@ void InputDecoder::feed(const InputItem& item) {
           paste_.resize(paste_.size() - kEnd.size());
         }
         if (paste_.size() > kPasteCap) {
-          size_t keep = kPasteCap;
-          while (keep > 0 && (static_cast<unsigned char>(paste_[keep]) & 0xC0) == 0x80) --keep;  // whole characters
-          paste_.resize(keep);
+          paste_.resize(base::utf8_prefix(paste_, kPasteCap));  // whole characters
         }
         Stroke s;
         s.kind = Stroke::Paste;

@@ -23,20 +23,6 @@ CellRect intersect(const CellRect& a, const CellRect& b);  // below
 
 bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// ---------------------------------------------------------------- UTF-8
-
-// Decodes one character at s[i]: its code point and length; length 0 for bytes that start no
-// valid sequence.
-size_t decode(std::string_view s, size_t i, uint32_t* cp) {
-  const size_t n = base::utf8_sequence_length(s, i);
-  if (n == 0) return 0;
-  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  uint32_t v = static_cast<unsigned char>(s[i]) & kLeadBits[n];
-  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  *cp = v;
-  return n;
-}
-
 // ---------------------------------------------------------------- drawing into owned cells
 
 // Draws one window's picture into the grid, at a cell offset, only into the cells it owns.
@@ -468,7 +454,7 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     int col = 0;
     for (const ShownChar& ch : chars) {
       uint32_t cp;
-      size_t n = decode(text, i, &cp);
+      size_t n = base::utf8_decode(text, i, &cp);
       if (n == 0) n = 1;
       for (size_t k = 0; k <= n && i + k <= text.size(); ++k) col_at[i + k] = col;
       col += ch.columns;
@@ -863,7 +849,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
   const char* replacement = glyphs(utf8_out).replacement;
   for (size_t i = 0; i < s.size();) {
     uint32_t cp = 0;
-    const size_t n = decode(s, i, &cp);
+    const size_t n = base::utf8_decode(s, i, &cp);
     if (n == 0) {
       out.push_back(ShownChar{replacement, 1});
       ++i;
@@ -891,10 +877,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
 }
 
 int CellMeasure::width(std::string_view utf8, winsys::Font) const {
-  int n = 0;
-  for (size_t i = 0; i < utf8.size(); ++i)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++n;
-  return n * kCellWidth;
+  return static_cast<int>(base::utf8_count(utf8)) * kCellWidth;
 }
 
 int CellMeasure::line_height(winsys::Font) const { return kCellHeight; }

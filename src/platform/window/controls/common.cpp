@@ -46,16 +46,6 @@ Color background_of(HWND hwnd) {
 
 // ---------------------------------------------------------------- characters
 
-std::string char_bytes(WPARAM wParam) {
-  std::string out;
-  for (int k = 0; k < 4; ++k) {
-    char b = static_cast<char>((wParam >> (8 * k)) & 0xFF);
-    if (b == 0) break;
-    out.push_back(b);
-  }
-  return out;
-}
-
 LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer) {
   char* out = reinterpret_cast<char*>(buffer);
   if (!out || size == 0) return 0;

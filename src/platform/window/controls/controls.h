@@ -114,7 +114,7 @@ using base::utf8_prefix;  // the longest prefix of at most `limit` bytes that do
 using base::utf8_prev;    // start of the character before i (>= 0)
 inline size_t utf8_char_len(std::string_view s, size_t i) { return base::utf8_char_length(s, i); }
 // The bytes of a WM_CHAR wParam (first byte lowest), or empty for no character.
-std::string char_bytes(WPARAM wParam);
+inline std::string char_bytes(WPARAM wParam) { return base::unpack_char(wParam); }
 
 // Copies at most size - 1 bytes without splitting a character, adds a zero byte and answers the
 // number copied (WM_GETTEXT). Nothing for a null buffer or a size of 0.
