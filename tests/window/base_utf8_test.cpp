@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/mnemonic.h"
 #include "base/utf8.h"
 
 namespace {
@@ -94,6 +96,31 @@ TEST(Utf8, CodePointsAndPackedCharactersGoBothWays) {
   // a stray byte, and each byte of a cut-short sequence, is a character of its own
   EXPECT_EQ(base::utf8_count("a\xC3\xA9\x80\xE2\x82"), 5u);
   EXPECT_EQ(base::utf8_count(""), 0u);
+}
+
+TEST(Mnemonic, MarksShowTheirCharacterAndNameTheKey) {
+  struct Case {
+    std::string text, shown;
+    std::vector<size_t> marked;
+    char key;
+  };
+  const Case cases[] = {
+      {"&Search", "Search", {0}, 'S'},
+      {"Cl&ose", "Close", {2}, 'O'},
+      {"&&Items && m&ore", "&Items & more", {10}, 'O'},
+      {"&a&b", "ab", {0, 1}, 'A'},
+      {"&\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", {0}, '\xC3'},
+      {"trailing &", "trailing ", {}, 0},
+      {"none", "none", {}, 0},
+      {"", "", {}, 0},
+  };
+  for (const Case& c : cases) {
+    const base::MnemonicText m = base::parse_mnemonic(c.text);
+    EXPECT_EQ(m.shown, c.shown) << c.text;
+    EXPECT_EQ(m.marked, c.marked) << c.text;
+    EXPECT_EQ(base::mnemonic_key(c.text), c.key) << c.text;
+  }
+  EXPECT_EQ(base::ascii_upper("listbox \xC3\xA9z_9"), "LISTBOX \xC3\xA9Z_9");  // ASCII letters only
 }
 
 }  // namespace

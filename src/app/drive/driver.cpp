@@ -8,6 +8,7 @@
 
 #include "app/common/resources.h"
 #include "app/drive/text.h"
+#include "base/mnemonic.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/paint/paint.h"
 #include "platform/files/dosfs.h"
@@ -287,14 +288,7 @@ class Driver {
 
   // A control of the innermost modal dialog whose text, "&" marks aside, is `name`.
   HWND dialog_control(const std::string& name) {
-    auto plain = [](const std::string& text) {
-      std::string out;
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-      }
-      return out;
-    };
+    auto plain = [](const std::string& text) { return base::parse_mnemonic(text).shown; };
     const HWND dialog = winsys::modal_top();
     if (dialog)
       for (HWND child : winsys::child_windows(dialog)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/mnemonic.h"
 #include "platform/window/wm.h"
 
 using wm::find;
@@ -99,28 +100,15 @@ void press(HWND dlg, int id, HWND button) {
   SendMessage(dlg, WM_COMMAND, static_cast<WPARAM>(static_cast<uint16_t>(id)), MAKELONG(button, BN_CLICKED));
 }
 
-char mnemonic_of(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    char c = text[i + 1];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
-  return 0;
-}
-
 // A mnemonic key: a button is pressed, a static line hands the focus to the next tab stop.
 bool mnemonic(HWND dlg, char key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+  key = base::ascii_upper(key);
   if (key == 0) return false;
   std::vector<HWND> children = winsys::child_windows(dlg);
   for (size_t i = 0; i < children.size(); ++i) {
     HWND c = children[i];
     Window* w = find(c);
-    if (!w || !w->visible || mnemonic_of(w->text) != key) continue;
+    if (!w || !w->visible || base::mnemonic_key(w->text) != key) continue;
     std::string cls = upper_class(c);
     if (cls == "STATIC") {
       for (size_t j = i + 1; j < children.size(); ++j) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/mnemonic.h"
 #include "base/utf8.h"
 
 namespace terminal {
@@ -82,15 +83,9 @@ struct Pen {
     std::string plain;
     int underline_at = -1;  // in characters
     if (mnemonic) {
-      int chars = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size()) {
-          ++i;
-          if (s[i] != '&' && underline_at < 0) underline_at = chars;
-        }
-        plain += s[i];
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
-      }
+      base::MnemonicText m = base::parse_mnemonic(s);
+      plain = std::move(m.shown);
+      if (!m.marked.empty()) underline_at = static_cast<int>(base::utf8_count(std::string_view(plain).substr(0, m.marked[0])));
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
@@ -159,10 +154,7 @@ struct Pen {
 int text_columns(std::string_view s, bool utf8, bool mnemonic) {
   std::string plain;
   if (mnemonic) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '&' && i + 1 < s.size()) ++i;
-      plain += s[i];
-    }
+    plain = base::parse_mnemonic(s).shown;
     s = plain;
   }
   int n = 0;
