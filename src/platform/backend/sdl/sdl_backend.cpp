@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/utf8.h"
 #include "platform/backend/paint/surface.h"
 #include "platform/backend/sdl/x11_hints.h"
@@ -24,17 +25,8 @@ constexpr int kBeepRate = 44100;
 constexpr int kBeepHz = 880;
 constexpr int kBeepMs = 80;
 
-uint64_t coarse_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-uint64_t precise_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+using base::coarse_ns;
+using base::precise_ns;
 
 // Index into SdlBackend::held_ for a modifier key, -1 for any other key.
 int modifier_slot(SDL_Keycode key) {

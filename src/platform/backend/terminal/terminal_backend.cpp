@@ -20,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/clock.h"
+
 #undef lines
 #undef columns
 
@@ -31,11 +33,7 @@ namespace {
 constexpr char kModesOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 constexpr char kModesOff[] = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-uint64_t coarse_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+using base::coarse_ns;
 
 // ---------------------------------------------------------------- the terminal's state, for signals
 // What a signal handler needs to give the terminal back: only async-signal-safe calls on these.
