@@ -244,15 +244,8 @@ class Driver {
   }
 
   void key(const KeyStroke& k) {
-    if (k.ctrl) post_key(winsys::HostEvent::KeyDown, VK_CONTROL);
-    if (k.shift) post_key(winsys::HostEvent::KeyDown, VK_SHIFT);
-    if (k.alt) post_key(winsys::HostEvent::KeyDown, VK_MENU);
-    post_key(winsys::HostEvent::KeyDown, k.vk);
-    if (k.ch) post_char(k.ch);
-    post_key(winsys::HostEvent::KeyUp, k.vk);
-    if (k.alt) post_key(winsys::HostEvent::KeyUp, VK_MENU);
-    if (k.shift) post_key(winsys::HostEvent::KeyUp, VK_SHIFT);
-    if (k.ctrl) post_key(winsys::HostEvent::KeyUp, VK_CONTROL);
+    for (const winsys::HostEvent& e : winsys::key_stroke_events(key_window(), k.vk, k.ch, k.shift, k.ctrl, k.alt))
+      winsys::host_event(e);
   }
 
   void type(const std::string& text) {

@@ -2,7 +2,7 @@
 
 #include "app/drive/text.h"
 #include "base/utf8.h"
-#include "platform/window/winapi.h"
+#include "platform/window/winsys.h"
 
 namespace drive {
 
@@ -51,27 +51,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"Menu", VK_APPS},
 };
 
-// The characters of the US keyboard's keys that are not letters, unshifted and shifted.
-struct UsKey {
-  char plain, shifted;
-  int vk;
-};
-constexpr UsKey kUsKeys[] = {
-    {'1', '!', '1'}, {'2', '@', '2'}, {'3', '#', '3'}, {'4', '$', '4'}, {'5', '%', '5'},
-    {'6', '^', '6'}, {'7', '&', '7'}, {'8', '*', '8'}, {'9', '(', '9'}, {'0', ')', '0'},
-    {'-', '_', VK_OEM_MINUS}, {'=', '+', VK_OEM_PLUS}, {'[', '{', VK_OEM_4}, {']', '}', VK_OEM_6},
-    {'\\', '|', VK_OEM_5}, {';', ':', VK_OEM_1}, {'\'', '"', VK_OEM_7}, {',', '<', VK_OEM_COMMA},
-    {'.', '>', VK_OEM_PERIOD}, {'/', '?', VK_OEM_2}, {'`', '~', VK_OEM_3}, {' ', ' ', VK_SPACE},
-};
-
-int us_vk(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  if (c >= 'A' && c <= 'Z') return c;
-  for (const UsKey& k : kUsKeys)
-    if (k.plain == static_cast<char>(c) || k.shifted == static_cast<char>(c)) return k.vk;
-  return 0;
-}
-
 }  // namespace
 
 bool parse_key(std::string_view name, KeyStroke* out) {
@@ -114,10 +93,7 @@ bool parse_key(std::string_view name, KeyStroke* out) {
   } else if (c >= '0' && c <= '9') {
     key.vk = c;
     if (plain) {
-      key.ch = static_cast<unsigned char>(c);
-      if (key.shift)
-        for (const UsKey& k : kUsKeys)
-          if (k.plain == c) key.ch = static_cast<unsigned char>(k.shifted);
+      key.ch = static_cast<unsigned char>(key.shift ? winsys::us_shifted(c) : c);
     }
   } else {
     return false;
@@ -140,7 +116,7 @@ bool typed_keys(std::string_view text, std::vector<TypedKey>* out, size_t* bad_a
     if (b == '\t') {
       key.vk = VK_TAB;  // its character comes from TranslateMessage
     } else {
-      key.vk = length == 1 ? us_vk(b) : 0;
+      key.vk = length == 1 ? winsys::us_key(static_cast<char>(b)).vk : 0;
       key.ch = base::pack_char(text.substr(i, length));
     }
     keys.push_back(key);

@@ -162,6 +162,22 @@ struct HostEvent {
 };
 void host_event(const HostEvent& event);
 
+// ---------------------------------------------------------------- keys, as a keyboard makes them
+// The US keyboard's key that types a printable ASCII character, and whether Shift is held for
+// it ('a' -> 'A' plain, '!' -> '1' shifted, ' ' -> VK_SPACE); vk 0 for any other character.
+struct UsKey {
+  int vk = 0;
+  bool shift = false;
+};
+UsKey us_key(char c);
+// The character that Shift makes with the key of an unshifted character ('1' -> '!'); c itself
+// when that key has no other.
+char us_shifted(char c);
+// The host events of one key stroke to `window`, in the order a keyboard makes them: the
+// modifiers' downs (Ctrl, Shift, Alt), the key's down, its character (0: none), the key's up,
+// the modifiers' ups in reverse order. vk 0: the character alone, without a key of its own.
+std::vector<HostEvent> key_stroke_events(HWND window, int vk, uint32_t ch, bool shift, bool ctrl, bool alt);
+
 // ---------------------------------------------------------------- backends
 class Backend {
  public:

@@ -9,45 +9,6 @@
 namespace terminal {
 namespace {
 
-// The virtual key of a printable ASCII character on a US keyboard, and whether Shift makes it.
-struct UsKey {
-  int vk;
-  bool shift;
-};
-UsKey us_key(char c) {
-  if (c >= 'a' && c <= 'z') return {c - 'a' + 'A', false};
-  if (c >= 'A' && c <= 'Z') return {c, true};
-  if (c >= '0' && c <= '9') return {c, false};
-  static const char* const shifted_digits = ")!@#$%^&*(";
-  if (const char* p = std::strchr(shifted_digits, c); p && c) return {static_cast<int>('0' + (p - shifted_digits)), true};
-  switch (c) {
-    case ' ': return {VK_SPACE, false};
-    case ';': return {VK_OEM_1, false};
-    case ':': return {VK_OEM_1, true};
-    case '=': return {VK_OEM_PLUS, false};
-    case '+': return {VK_OEM_PLUS, true};
-    case ',': return {VK_OEM_COMMA, false};
-    case '<': return {VK_OEM_COMMA, true};
-    case '-': return {VK_OEM_MINUS, false};
-    case '_': return {VK_OEM_MINUS, true};
-    case '.': return {VK_OEM_PERIOD, false};
-    case '>': return {VK_OEM_PERIOD, true};
-    case '/': return {VK_OEM_2, false};
-    case '?': return {VK_OEM_2, true};
-    case '`': return {VK_OEM_3, false};
-    case '~': return {VK_OEM_3, true};
-    case '[': return {VK_OEM_4, false};
-    case '{': return {VK_OEM_4, true};
-    case '\\': return {VK_OEM_5, false};
-    case '|': return {VK_OEM_5, true};
-    case ']': return {VK_OEM_6, false};
-    case '}': return {VK_OEM_6, true};
-    case '\'': return {VK_OEM_7, false};
-    case '"': return {VK_OEM_7, true};
-    default: return {0, false};
-  }
-}
-
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
 void apply_mod(int mod, Stroke* s) {
   if (mod < 2) return;
@@ -198,7 +159,7 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
   if (ch >= 1 && ch <= 26) return key('A' + static_cast<int>(ch) - 1, 0, false, true, alt);
   if (ch < 0x20) return;  // Ctrl with \ ] ^ _: no key of ours
   if (ch < 0x7F) {
-    const UsKey u = us_key(static_cast<char>(ch));
+    const winsys::UsKey u = winsys::us_key(static_cast<char>(ch));
     // Alt+letter is the letter's key with Alt; the typed character goes only with no Alt.
     return key(u.vk, alt ? 0 : ch, u.shift, false, alt);
   }
@@ -377,24 +338,7 @@ std::vector<Stroke> InputDecoder::take() {
 }
 
 std::vector<winsys::HostEvent> key_events(const Stroke& s, HWND window) {
-  std::vector<winsys::HostEvent> ev;
-  auto push = [&](winsys::HostEvent::Kind kind, int vk, uint32_t ch) {
-    winsys::HostEvent e{kind};
-    e.window = window;
-    e.vk = vk;
-    e.ch = ch;
-    ev.push_back(e);
-  };
-  if (s.ctrl) push(winsys::HostEvent::KeyDown, VK_CONTROL, 0);
-  if (s.shift) push(winsys::HostEvent::KeyDown, VK_SHIFT, 0);
-  if (s.alt) push(winsys::HostEvent::KeyDown, VK_MENU, 0);
-  if (s.vk) push(winsys::HostEvent::KeyDown, s.vk, 0);
-  if (s.ch && !s.ctrl && !s.alt) push(winsys::HostEvent::Char, 0, s.ch);
-  if (s.vk) push(winsys::HostEvent::KeyUp, s.vk, 0);
-  if (s.alt) push(winsys::HostEvent::KeyUp, VK_MENU, 0);
-  if (s.shift) push(winsys::HostEvent::KeyUp, VK_SHIFT, 0);
-  if (s.ctrl) push(winsys::HostEvent::KeyUp, VK_CONTROL, 0);
-  return ev;
+  return winsys::key_stroke_events(window, s.vk, s.ctrl || s.alt ? 0 : s.ch, s.shift, s.ctrl, s.alt);
 }
 
 bool ClickCounter::press(int button, int col, int row, uint64_t now_ms) {
