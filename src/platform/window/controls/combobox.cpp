@@ -10,6 +10,7 @@
 
 #include "platform/window/controls/controls.h"
 #include "platform/window/controls/list_model.h"
+#include "platform/window/controls/list_view.h"
 
 namespace controls {
 namespace {
@@ -175,13 +176,10 @@ void mouse_down(HWND hwnd, ComboState* st, POINT p) {
     st->sdrag = ScrollDrag{};
     st->sdrag.active = part != ScrollPart::None;
     st->sdrag.part = part;
-    switch (part) {
-      case ScrollPart::LineUp: set_list_top(hwnd, st, st->list_top - 1); break;
-      case ScrollPart::LineDown: set_list_top(hwnd, st, st->list_top + 1); break;
-      case ScrollPart::PageUp: set_list_top(hwnd, st, st->list_top - l.visible); break;
-      case ScrollPart::PageDown: set_list_top(hwnd, st, st->list_top + l.visible); break;
-      case ScrollPart::Thumb: st->sdrag.grab = p.y - sl.thumb.top; break;
-      default: break;
+    if (part == ScrollPart::Thumb) {
+      st->sdrag.grab = p.y - sl.thumb.top;
+    } else if (int step = scroll_step(part, 1, l.visible)) {
+      set_list_top(hwnd, st, st->list_top + step);
     }
     InvalidateRect(hwnd, nullptr, TRUE);
     return;
@@ -299,8 +297,8 @@ bool key_down(HWND hwnd, ComboState* st, WPARAM vk) {
 
 // A typed character selects the next line that begins with it.
 void type_select(HWND hwnd, ComboState* st, WPARAM wParam) {
-  std::string ch = char_bytes(wParam);
-  if (ch.empty() || static_cast<unsigned char>(ch[0]) < 0x20 || ch[0] == 0x7F) return;
+  const std::string ch = type_select_bytes(wParam, false);
+  if (ch.empty()) return;
   int i = st->items.next_starting_with(ch, st->sel < 0 ? -1 : st->sel, 1);
   if (i >= 0) user_select(hwnd, st, i, false);
 }
@@ -344,15 +342,8 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (st->dropped) show_in_list(hwnd, st, now);
       return now < 0 ? CB_ERR : now;
     }
-    case CB_GETLBTEXT: {
-      int i = static_cast<int16_t>(static_cast<WORD>(wParam));
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!st->valid(i) || !out) return CB_ERR;
-      std::string_view s = st->items.line(i);
-      std::memcpy(out, s.data(), s.size());
-      out[s.size()] = 0;
-      return static_cast<LRESULT>(s.size());
-    }
+    case CB_GETLBTEXT:
+      return copy_line_out(st->items, static_cast<int16_t>(static_cast<WORD>(wParam)), lParam, CB_ERR);
     case CB_GETLBTEXTLEN: {
       int i = static_cast<int16_t>(static_cast<WORD>(wParam));
       return st->valid(i) ? static_cast<LRESULT>(st->items.line_size(i)) : CB_ERR;
@@ -414,12 +405,10 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // the wheel turns the dropped list, or the selection of the focused box; elsewhere it
       // goes on to the parent
       if (!st->dropped && !st->focused) return DefWindowProc(hwnd, msg, wParam, lParam);
-      st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
-      int notches = st->wheel_rest / 120;
-      st->wheel_rest -= notches * 120;
+      const int notches = wheel_notches(&st->wheel_rest, wParam);
       if (!notches) return 0;
       if (st->dropped) {
-        set_list_top(hwnd, st, st->list_top - notches * 3);
+        set_list_top(hwnd, st, st->list_top - notches * kWheelLines);
       } else if (st->count()) {
         user_select(hwnd, st, st->sel < 0 ? 0 : st->sel - notches, false);
       }

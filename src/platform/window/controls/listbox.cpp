@@ -12,6 +12,7 @@
 
 #include "platform/window/controls/controls.h"
 #include "platform/window/controls/list_model.h"
+#include "platform/window/controls/list_view.h"
 
 namespace controls {
 namespace {
@@ -20,7 +21,6 @@ using winsys::Canvas;
 namespace colors = winsys::colors;
 
 constexpr int kTextIndent = 2;
-constexpr int kWheelLines = 3;
 
 enum class Mode { Single, Multiple, Extended };
 
@@ -296,23 +296,10 @@ void drag_to(HWND hwnd, ListState* st, POINT p) {
 void scroll_by_part(HWND hwnd, ListState* st, bool vertical, ScrollPart part) {
   Layout l = layout_of(*st);
   if (vertical) {
-    int page = std::max(1, l.full);
-    switch (part) {
-      case ScrollPart::LineUp: set_top(hwnd, st, st->top - 1); break;
-      case ScrollPart::LineDown: set_top(hwnd, st, st->top + 1); break;
-      case ScrollPart::PageUp: set_top(hwnd, st, st->top - page); break;
-      case ScrollPart::PageDown: set_top(hwnd, st, st->top + page); break;
-      default: break;
-    }
+    if (int step = scroll_step(part, 1, std::max(1, l.full))) set_top(hwnd, st, st->top + step);
   } else {
-    int page = std::max(1, static_cast<int>(l.lines.right - l.lines.left));
-    switch (part) {
-      case ScrollPart::LineUp: set_hscroll(hwnd, st, st->hscroll - hstep()); break;
-      case ScrollPart::LineDown: set_hscroll(hwnd, st, st->hscroll + hstep()); break;
-      case ScrollPart::PageUp: set_hscroll(hwnd, st, st->hscroll - page); break;
-      case ScrollPart::PageDown: set_hscroll(hwnd, st, st->hscroll + page); break;
-      default: break;
-    }
+    const int page = std::max(1, static_cast<int>(l.lines.right - l.lines.left));
+    if (int step = scroll_step(part, hstep(), page)) set_hscroll(hwnd, st, st->hscroll + step);
   }
 }
 
@@ -448,8 +435,8 @@ bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
 
 // A typed character moves to the next line that begins with it (letters in either case).
 void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
-  std::string ch = char_bytes(wParam);
-  if (ch.empty() || static_cast<unsigned char>(ch[0]) <= 0x20 || ch[0] == 0x7F) return;
+  const std::string ch = type_select_bytes(wParam, true);
+  if (ch.empty()) return;
   int n = st->count();
   if (n == 0) return;
   // from the line after the caret; the caret line itself when it is not selected yet
@@ -580,15 +567,8 @@ std::optional<LRESULT> contents_message(HWND hwnd, ListState* st, UINT msg, WPAR
       int i = index_arg(wParam);
       return st->valid(i) ? static_cast<LRESULT>(st->line_size(i)) : LB_ERR;
     }
-    case LB_GETTEXT: {
-      int i = index_arg(wParam);
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!st->valid(i) || !out) return LB_ERR;
-      std::string_view s = st->line(i);
-      std::memcpy(out, s.data(), s.size());
-      out[s.size()] = 0;
-      return static_cast<LRESULT>(s.size());
-    }
+    case LB_GETTEXT:
+      return copy_line_out(*st, index_arg(wParam), lParam, LB_ERR);
     case LB_SETHORIZONTALEXTENT:
       if (st->extent != static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF))) {
         st->set_extent(static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF)));
@@ -725,9 +705,7 @@ bool user_message(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lPar
       }
       return false;
     case WM_MOUSEWHEEL: {
-      st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
-      int notches = st->wheel_rest / 120;
-      st->wheel_rest -= notches * 120;
+      const int notches = wheel_notches(&st->wheel_rest, wParam);
       if (notches) set_top(hwnd, st, st->top - notches * kWheelLines);
       return true;
     }
