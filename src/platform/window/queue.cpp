@@ -245,11 +245,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     // A click gives a control the focus (buttons too); static text does not take it, and a click
     // on a scroll bar (non-client) leaves the focus where it is.
     if (w->parent && GetFocus() != msg->hwnd) {
-      char cls[16];
-      GetClassName(msg->hwnd, cls, sizeof cls);
-      std::string name(cls);
-      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-      if (name != "STATIC") SetFocus(msg->hwnd);
+      if (winsys::window_hooks(msg->hwnd).kind != winsys::ClassHooks::Kind::Label) SetFocus(msg->hwnd);
       if (!find(msg->hwnd)) return 0;
     }
   }

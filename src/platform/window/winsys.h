@@ -113,6 +113,12 @@ struct ClassHooks {
   int (*hit_test)(HWND hwnd, POINT local) = nullptr;
   // While true the window is hit-tested before every other child of its top-level window.
   bool (*overlay_active)(HWND hwnd) = nullptr;
+  // What the click rule and the dialog manager ask of a class, instead of its name. A label
+  // (STATIC) takes no focus from a click, and its mnemonic hands the focus to the next tab stop;
+  // a button (BUTTON) is pressed by its mnemonic, and its push kinds answer the dialog's Enter.
+  // Neither takes a dialog's characters. Every other class: Other.
+  enum class Kind { Other, Label, Button };
+  Kind kind = Kind::Other;
 };
 void register_system_class(const char* name, WNDPROC proc, const ClassHooks& hooks);
 // What painting and the backends need of a window's class: its hooks (all nullptr for a class the
