@@ -61,7 +61,7 @@ void convert(Run& run, std::string_view where, std::string_view line) {
     run.failed = true;
   };
   if (path.empty()) return fail("no path in \"" + shown(line) + "\"");
-  const std::string quoted = "\"" + shown(path) + "\"";
+  const std::string quoted = '"' + shown(path) + '"';  // a char first: GCC 12 -Wrestrict
   const char letter = path[0];
   const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
   if (path.size() < 2 || path[1] != ':' || !is_letter) return fail(quoted + " has no drive letter");

@@ -31,7 +31,10 @@ Resources& res() {
 std::string resource_key(LPCSTR name) {
   uintptr_t v = reinterpret_cast<uintptr_t>(name);
   if (v == 0) return std::string();
-  if (v <= 0xFFFF) return "#" + std::to_string(v);
+  if (v <= 0xFFFF) {
+    std::string key = "#";  // appended to: "#" + a string, GCC 12 -O3 warns wrongly (-Wrestrict)
+    return key += std::to_string(v);
+  }
   return std::string(name);
 }
 

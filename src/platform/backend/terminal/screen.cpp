@@ -63,7 +63,7 @@ struct Pen {
     if (!can(c, r)) return;
     Cell& cell = grid.at(c + ox, r + oy);
     // A wide character cut in half by this write leaves a blank behind.
-    if (cell.glyph.empty() && grid.inside(c + ox - 1, r + oy)) grid.at(c + ox - 1, r + oy).glyph = " ";
+    if (cell.glyph.empty() && grid.inside(c + ox - 1, r + oy)) grid.at(c + ox - 1, r + oy).glyph.assign(1, ' ');
     cell.glyph = glyph;
     cell.attr = attr;
   }
