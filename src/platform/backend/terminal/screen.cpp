@@ -522,7 +522,7 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const bool bar = (p.info.style & WS_VSCROLL) && count > rows && rows > 0;
   if (bar) {
     // The scroll bar takes the right edge of the frame.
-    const int col = boxed ? o.c1 - 1 : o.c1 - 1;
+    const int col = o.c1 - 1;
     if (!boxed) c1 = o.c1 - 1;
     scroll_column(pen, col, r0, r1, first, rows, count, base, utf8);
   }
@@ -584,7 +584,7 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const bool boxed = o.r1 - o.r0 >= 3 && o.c1 - o.c0 >= 4;
   if (boxed) pen.frame(o, base, false);
   const int row = boxed ? std::clamp(centred_row(p), o.r0 + 1, o.r1 - 2) : centred_row(p);
-  const int c0 = boxed ? o.c0 + 1 : o.c0 + 1, c1 = boxed ? o.c1 - 1 : o.c1 - 1;
+  const int c0 = o.c0 + 1, c1 = o.c1 - 1;  // inside the frame, or inside the brackets
   if (!boxed) {
     pen.put(o.c0, row, "[", base);
     pen.put(o.c1 - 1, row, "]", base);
@@ -855,10 +855,8 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       out.push_back(ShownChar{"?", 1});
     } else {
       const int w = wcwidth(static_cast<wchar_t>(cp));
-      if (w < 0) {
-        out.push_back(ShownChar{replacement, 1});
-      } else if (w == 0 && out.empty()) {
-        out.push_back(ShownChar{replacement, 1});  // a combining mark with nothing to join
+      if (w < 0 || (w == 0 && out.empty())) {
+        out.push_back(ShownChar{replacement, 1});  // unprintable, or a combining mark with nothing to join
       } else {
         out.push_back(ShownChar{std::string(s.substr(i, n)), std::min(w, 2)});
       }
