@@ -113,6 +113,10 @@ struct ClassHooks {
   int (*hit_test)(HWND hwnd, POINT local) = nullptr;
   // While true the window is hit-tested before every other child of its top-level window.
   bool (*overlay_active)(HWND hwnd) = nullptr;
+  // Where the overlay draws the text of its list's line `index` (its top-left, window
+  // coordinates); false when it shows no such line now. For a painter that places the lines
+  // itself (the terminal) and must click on the very line it shows.
+  bool (*overlay_line_origin)(HWND hwnd, int index, POINT* at) = nullptr;
   // What the click rule and the dialog manager ask of a class, instead of its name. A label
   // (STATIC) takes no focus from a click, and its mnemonic hands the focus to the next tab stop;
   // a button (BUTTON) is pressed by its mnemonic, and its push kinds answer the dialog's Enter.

@@ -550,31 +550,6 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   }
 }
 
-// What a dropped list draws where: the text of each line and its top, window coordinates.
-class TextRecorder final : public winsys::Canvas {
- public:
-  std::vector<std::pair<std::string, POINT>> runs;
-  void push(const RECT& r) override {
-    origins_.push_back(POINT{origin().x + r.left, origin().y + r.top});
-  }
-  void pop() override {
-    if (!origins_.empty()) origins_.pop_back();
-  }
-  void fill_rect(const RECT&, winsys::Color) override {}
-  void frame_rect(const RECT&, winsys::Color) override {}
-  void line(int, int, int, int, winsys::Color) override {}
-  void dotted_rect(const RECT&, winsys::Color) override {}
-  void pixel(int, int, winsys::Color) override {}
-  void text(int x, int y, std::string_view utf8, winsys::Color, winsys::Font) override {
-    runs.emplace_back(std::string(utf8), POINT{x + origin().x, y + origin().y});
-  }
-  void icon(int, int, const winsys::IconImage&) override {}
-
- private:
-  POINT origin() const { return origins_.empty() ? POINT{0, 0} : origins_.back(); }
-  std::vector<POINT> origins_;
-};
-
 void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const Glyphs& g = glyphs(utf8);
   const uint8_t base = base_attr(p);
@@ -621,11 +596,7 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
   int first = 0;
   if (sel >= rows) first = sel - rows + 1;
   if (count > rows) scroll_column(pen, cr.c1 - 1, cr.r0 + 1, cr.r1 - 1, first, rows, count, base, utf8);
-  TextRecorder rec;
   const winsys::ClassHooks hooks = winsys::window_hooks(p.hwnd);
-  if (hooks.paint_overlay) hooks.paint_overlay(p.hwnd, rec);
-  POINT origin{0, 0};
-  ClientToScreen(p.hwnd, &origin);
   for (int k = 0; k < rows && first + k < count; ++k) {
     const int i = first + k;
     const std::string item = send_text(p.hwnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(i));
@@ -634,13 +605,12 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
       for (int c = cr.c0 + 1; c < cr.c1 - 1; ++c) pen.put(c, cr.r0 + 1 + k, " ", at);
     pen.text(cr.c0 + 1, cr.r0 + 1 + k, item, at, cr.c1 - cr.c0 - 2);
     // A click lands where the list itself draws that line; a line it does not show takes none.
-    for (const auto& [text, at_px] : rec.runs) {
-      if (text != item) continue;
+    POINT at_px{};
+    if (hooks.overlay_line_origin && hooks.overlay_line_origin(p.hwnd, i, &at_px)) {
       // window coordinates to the top level's client coordinates (the window's client origin
       // is its top-left: a combo box has no border of its own)
       const POINT pt = child_to_top(p.hwnd, top, POINT{at_px.x + kCellWidth, at_px.y + kCellHeight / 2});
       for (int c = cr.c0 + 1; c < cr.c1 - 1; ++c) pen.target(c, cr.r0 + 1 + k, Target{top, pt});
-      break;
     }
   }
 }

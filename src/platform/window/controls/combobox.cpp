@@ -513,6 +513,18 @@ void paint_combobox_list(HWND hwnd, Canvas& c) {
   }
 }
 
+bool combobox_line_origin(HWND hwnd, int index, POINT* at) {
+  ComboState fresh;
+  const ComboState& st = state_for_paint(hwnd, &fresh);
+  if (!st.dropped || !at) return false;
+  const Layout l = layout_of(hwnd, st);
+  if (!st.valid(index) || index < st.list_top || index >= st.list_top + l.visible) return false;
+  // as paint_combobox_list draws it
+  const int lh = winsys::text_measure().line_height();
+  *at = POINT{l.lines.left + kTextIndent - 1, l.lines.top + (index - st.list_top) * st.item_height + (st.item_height - lh) / 2};
+  return true;
+}
+
 int hit_test_combobox(HWND hwnd, POINT p) {
   ComboState fresh;
   const ComboState& st = state_for_paint(hwnd, &fresh);
@@ -535,6 +547,7 @@ void register_combobox() {
   hooks.paint_overlay = paint_combobox_list;
   hooks.hit_test = hit_test_combobox;
   hooks.overlay_active = combobox_dropped;
+  hooks.overlay_line_origin = combobox_line_origin;
   winsys::register_system_class("COMBOBOX", combobox_proc, hooks);
 }
 
