@@ -313,7 +313,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ComboState* st = state_of<ComboState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!st) return without_state(hwnd, msg, wParam, lParam);
   if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
@@ -323,7 +323,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING: {
       if (st->count() >= kCapacity) return CB_ERRSPACE;
       const char* s = reinterpret_cast<const char*>(lParam);
-      st->items.add_line(st->count(), s);
+      if (!st->items.add_line(st->count(), s)) return CB_ERRSPACE;
       InvalidateRect(hwnd, nullptr, TRUE);
       return st->count() - 1;
     }

@@ -486,22 +486,20 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
   if (index < st->count()) {
     // indices move: a drag in progress would set the wrong lines
     end_drags(hwnd, st);
-    if (st->caret >= index && st->count() > 0) ++st->caret;
-    if (st->anchor >= index && st->count() > 0) ++st->anchor;
-  }
-  if (index == st->count()) {
-    // Appending (a search lists lines one by one): the scroll positions stay in range, and the
-    // picture changes only when the line shows or the scroll bar moves.
-    st->add_line(index, s);
-    if (st->repaint_asked) return index;
-    const Layout& before = st->shape_for(index);
-    const Layout& after = st->shape_for(index + 1);
-    bool shows = index <= st->top + after.full;
-    if (shows || looks_different(before, after, st, index)) repaint(hwnd, st);
+    if (!st->add_line(index, s)) return LB_ERRSPACE;
+    if (st->caret >= index) ++st->caret;
+    if (st->anchor >= index) ++st->anchor;
+    contents_changed(hwnd, st);
     return index;
   }
-  st->add_line(index, s);
-  contents_changed(hwnd, st);
+  // Appending (a search lists lines one by one): the scroll positions stay in range, and the
+  // picture changes only when the line shows or the scroll bar moves.
+  if (!st->add_line(index, s)) return LB_ERRSPACE;
+  if (st->repaint_asked) return index;
+  const Layout& before = st->shape_for(index);
+  const Layout& after = st->shape_for(index + 1);
+  bool shows = index <= st->top + after.full;
+  if (shows || looks_different(before, after, st, index)) repaint(hwnd, st);
   return index;
 }
 
@@ -731,7 +729,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ListState* st = state_of<ListState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!st) return without_state(hwnd, msg, wParam, lParam);
   if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   if (std::optional<LRESULT> r = contents_message(hwnd, st, msg, wParam, lParam)) return *r;
   if (std::optional<LRESULT> r = selection_message(hwnd, st, msg, wParam, lParam)) return *r;
