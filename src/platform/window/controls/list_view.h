@@ -43,7 +43,7 @@ inline LRESULT copy_line_out(const ListModel& lines, int i, LPARAM buffer, LRESU
   char* out = reinterpret_cast<char*>(buffer);
   if (!lines.valid(i) || !out) return error;
   const std::string_view s = lines.line(i);
-  std::memcpy(out, s.data(), s.size());
+  if (!s.empty()) std::memcpy(out, s.data(), s.size());  // an empty line may have no bytes at all
   out[s.size()] = 0;
   return static_cast<LRESULT>(s.size());
 }
