@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds CorVane and runs every test: once plainly (build/; in CI also the Release binaries in
-# build-release/, warnings as errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), the file system's tests under ThreadSanitizer
-# (build-tsan/), then the fuzz targets' short runs (build-fuzz/, with
+# build-release/, warnings as errors), once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), the file system's tests and the parallel scan's under ThreadSanitizer
+# (build-tsan/, build-tsan-scan/), then the fuzz targets' short runs (build-fuzz/, with
 # clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,6 +33,18 @@ if cmake -S tests/files/tsan -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/files_tests || status=1
 else
   echo "tsan: the file system's tests did not build"
+  status=1
+fi
+# The parallel scan's tests under ThreadSanitizer: the text searches' per-file tests run on the
+# worker threads of a double of the read-ahead while the program replays their outcomes, in a
+# build of the program's tests of its own (build-tsan-scan/).
+if cmake -S . -B build-tsan-scan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON -DCORVANE_TESTS=ON \
+     -DCORVANE_WERROR=$werror >/dev/null &&
+   cmake --build build-tsan-scan -j"$jobs" --target program_tests; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan-scan/tests/program_tests \
+    --gtest_filter='ParallelScan.*' || status=1
+else
+  echo "tsan: the parallel scan's tests did not build"
   status=1
 fi
 # The fuzz targets (clang, libFuzzer, ASan+UBSan) in their own folder, each for a short fixed

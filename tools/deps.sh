@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when they are missing.
-# Usage: tools/deps.sh run|test
+# Usage: tools/deps.sh run|test|bench
 set -euo pipefail
 want=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev libx11-dev libncurses-dev fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
@@ -10,6 +10,10 @@ if [ "${1:-run}" = test ]; then
   want+=(dbus-x11 openbox weston x11-xserver-utils)
   # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man
   want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base)
+fi
+if [ "${1:-run}" = bench ]; then
+  # the benchmarks' peers and helpers (bench/): an indexed finder with its database builder
+  want+=(bc plocate)
 fi
 missing=()
 for p in "${want[@]}"; do

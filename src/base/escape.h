@@ -12,9 +12,10 @@
 
 namespace base {
 
-// The text as shown: bytes below 0x20, the byte 0x7F and every byte that is not part of a
-// well-formed UTF-8 sequence become \xHH (upper-case hex); every other byte, the backslash
-// included, stands as it is. Its own output comes back unchanged.
+// The text as shown: bytes below 0x20, the byte 0x7F, the C1 controls U+0080 to U+009F written
+// as UTF-8 (C2 80 to C2 9F: U+009B is a terminal's CSI) byte by byte, and every byte that is not
+// part of a well-formed UTF-8 sequence become \xHH (upper-case hex); every other byte, the
+// backslash included, stands as it is. Its own output comes back unchanged.
 inline std::string escape_text(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -23,6 +24,18 @@ inline std::string escape_text(std::string_view text) {
   while (i < text.size()) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     const size_t length = utf8_sequence_length(text, i);
+    const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (c1) {
+      for (size_t k = 0; k < 2; ++k) {
+        const unsigned char cb = static_cast<unsigned char>(text[i + k]);
+        out += '\\';
+        out += 'x';
+        out += kHex[cb >> 4];
+        out += kHex[cb & 0x0F];
+      }
+      i += 2;
+      continue;
+    }
     if (length == 0 || b < 0x20 || b == 0x7F) {
       out += '\\';
       out += 'x';

@@ -12,37 +12,57 @@
 
 namespace base {
 
+namespace utf8_detail {
+// What a first byte asks of the bytes after it: the sequence's length (0: it starts none) and the
+// range of the second byte, which depends on the first: that is what rules out overlong forms
+// (E0, F0), surrogates (ED) and code points above U+10FFFF (F4).
+struct Lead {
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+inline Lead lead_of(unsigned char b0) {
+  Lead l;
+  if (b0 < 0x80) {
+    l.length = 1;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    l.length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    l.length = 3;
+    if (b0 == 0xE0) l.low = 0xA0;
+    if (b0 == 0xED) l.high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    l.length = 4;
+    if (b0 == 0xF0) l.low = 0x90;
+    if (b0 == 0xF4) l.high = 0x8F;
+  }
+  return l;  // 80..C1 and F5..FF never start a sequence
+}
+// Whether text[at + k], the k-th byte (k >= 1) of a sequence with this lead, may stand there.
+inline bool fits(const Lead& l, size_t k, unsigned char b) {
+  return k == 1 ? b >= l.low && b <= l.high : (b & 0xC0) == 0x80;
+}
+}  // namespace utf8_detail
+
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at text[at], or 0 when the
 // byte there starts none (or at lies at the end).
 inline size_t utf8_sequence_length(std::string_view text, size_t at) {
   if (at >= text.size()) return 0;
-  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-  const size_t left = text.size() - at;
-  const unsigned char b0 = static_cast<unsigned char>(text[at]);
-  if (b0 < 0x80) return 1;
-  // The second byte's range depends on the first: that is what rules out overlong forms (E0, F0),
-  // surrogates (ED) and code points above U+10FFFF (F4).
-  unsigned char low = 0x80, high = 0xBF;
-  size_t length;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 0;  // 80..C1 and F5..FF never start a sequence
-  }
-  if (left < length) return 0;
-  const unsigned char b1 = static_cast<unsigned char>(text[at + 1]);
-  if (b1 < low || b1 > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if (!continuation(static_cast<unsigned char>(text[at + k]))) return 0;
-  return length;
+  const utf8_detail::Lead l = utf8_detail::lead_of(static_cast<unsigned char>(text[at]));
+  if (l.length == 0 || text.size() - at < l.length) return 0;
+  for (size_t k = 1; k < l.length; ++k)
+    if (!utf8_detail::fits(l, k, static_cast<unsigned char>(text[at + k]))) return 0;
+  return l.length;
+}
+
+// Whether the text is the start of a well-formed sequence cut short: more bytes could still
+// make it one character (input that arrives a few bytes at a time).
+inline bool utf8_unfinished(std::string_view text) {
+  if (text.empty()) return false;
+  const utf8_detail::Lead l = utf8_detail::lead_of(static_cast<unsigned char>(text[0]));
+  if (text.size() >= l.length) return false;
+  for (size_t k = 1; k < text.size(); ++k)
+    if (!utf8_detail::fits(l, k, static_cast<unsigned char>(text[k]))) return false;
+  return true;
 }
 
 // The length of the character at text[at]: its sequence, or 1 for a byte that starts none;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "results/table.h"
+#include "search/outcome.h"
 #include "search/score.h"
 #include "search/textkernel.h"
 #include "search/textsearch.h"
@@ -11,7 +12,10 @@
 
 namespace {
 
-BestQuery BEST_QUERY;  // TEXT_BUFFER as the score reads it, for the bound of each window
+// TEXT_BUFFER as the score reads it, for the bound of each window, with the first look chosen
+// and the table's entry bar as last published: the context of the per-file test too.
+BestContext BEST_CONTEXT;
+const BestQuery& BEST_QUERY = BEST_CONTEXT.query;
 
 // CORVANE_PLAIN_SCORE=1 scores every window in turn, as the plain algorithm does.
 bool plain_score_wanted() {
@@ -29,6 +33,8 @@ void best_file_start() { BESTCORRELOFFILE = 0; }
 
 void best_file_end() {
   ADDTOMATRIX(BESTCORRELOFFILE, TEXTPOSTSTR);
+  // what a worker's test compares with from now on
+  BEST_CONTEXT.bar.store(table_entry_bar(), std::memory_order_release);
   POSTBESTFINDS();
 }
 
@@ -67,11 +73,28 @@ bool fast_test_positions(int32_t last) {
   return false;
 }
 
+// The file's best place, from the outcome of the per-file test: scored as the fast test scores
+// it there, which makes it the file's best.
+bool replay_best_place(const ScanPlace&) {
+  MAKEBESTTEXTG_LINE();
+  CORRELATE_TEXT();
+  if (BETTERFIND) SAVEBESTTEXT();
+  return false;
+}
+
+// A best found against an older bar counts only if it beats the bar now: else the fast test,
+// which compares with the bar of now, finds no best in the file, and the table refuses it.
+bool best_place_stands(const ScanPlace& place) { return place.score > table_entry_bar(); }
+
 constexpr TextScanSteps FAST_STEPS = {
     .file_start = best_file_start,
     .test_positions = fast_test_positions,
     .file_end = best_file_end,
     .stop_actions = best_end_actions,
+    .test = best_outcome,
+    .context = &BEST_CONTEXT,
+    .replay_place = replay_best_place,
+    .place_stands = best_place_stands,
 };
 
 constexpr TextScanSteps PLAIN_STEPS = {
@@ -93,12 +116,15 @@ void FINDBESTTEXT() {
   if (ZEROOUT) EMPTYTABLE();
   TEXT_LENGTH = static_cast<uint16_t>(strnlen(NULLT_BUFFER, MAX_TEXT_QUERY));
   BEST_STEPS = plain_score_wanted() ? &PLAIN_STEPS : &FAST_STEPS;
-  use_wide_first_look(wide_first_look_wanted());
-  prepare_best_query(BEST_QUERY, reinterpret_cast<const uint8_t*>(TEXT_BUFFER), TEXT_LENGTH);
+  BEST_CONTEXT.wide = use_wide_first_look(wide_first_look_wanted());
+  prepare_best_query(BEST_CONTEXT.query, reinterpret_cast<const uint8_t*>(TEXT_BUFFER), TEXT_LENGTH);
+  BEST_CONTEXT.bar.store(table_entry_bar(), std::memory_order_release);
+  choose_parallel_scan();
   WalkHooks hooks;
   hooks.text_walk = true;
   hooks.files_phase = best_files_phase;
   hooks.end_actions = best_end_actions;
   hooks.stop_actions = best_end_actions;
   WALKDRIVE(hooks);
+  parallel_scan_over();
 }

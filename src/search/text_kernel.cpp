@@ -486,15 +486,15 @@ namespace {
 
 // For each class the window positions that still hold it, and (row MARKED) the positions that
 // hold the byte 255, from the start or used, as bit sets of up to 256 positions and a zero word
-// behind them; a position is used by moving it from its class's set into MARKED.
+// behind them; a position is used by moving it from its class's set into MARKED. The sets are the
+// scoring call's own (on its stack), so that any thread may score.
 constexpr int32_t MARKED = 250;
-uint64_t WINDOW_SETS[251][5];
 
 // MARKS: whether the query holds the byte 255, the only character that looks at MARKED.
 template <int32_t WORDS, bool MARKS>
 int32_t window_score_in(const BestQuery& q, const uint8_t* at) {
   const int32_t L = q.length;
-  uint64_t(&sets)[251][5] = WINDOW_SETS;
+  uint64_t sets[251][5];  // only the rows of the query's classes and MARKED are set and read
   for (int32_t c = 0; c <= q.classes; ++c) {
     for (int32_t w = 0; w <= WORDS; ++w) sets[c][w] = 0;
   }

@@ -120,6 +120,11 @@ int32_t window_score(const BestQuery& q, const uint8_t* chunk, int32_t position)
 template <class ScoreAt>
 void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                          ScoreAt&& score_at);
+// The same kernel with the choice of first look handed in (`wide`: the AVX2 one where this
+// processor has it and the query allows), reading no setting of the program: for any thread.
+template <class ScoreAt>
+void best_scan_positions_with(const BestQuery& q, bool wide, const uint8_t* chunk, int32_t from, int32_t to,
+                              uint16_t best, ScoreAt&& score_at);
 
 // The first look is done eight bytes at a time with AVX2 where the processor has it, unless it
 // was turned off (CORVANE_NO_AVX2=1); the plain first look gives the very same sums. Answers
@@ -230,7 +235,7 @@ void first_look_pass_wide(const BestQuery& q, const uint32_t* total, const int32
 // query's count was counted as gain + 1 and as matched.
 
 template <class ScoreAt>
-uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
+uint16_t best_scan_run(const BestQuery& q, bool wide, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
                        ScoreAt& score_at) {
   const int32_t L = q.length;
   const int32_t positions = to - from + 1;
@@ -240,7 +245,7 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
   alignas(16) uint8_t over_matched[RUN + 16];
   alignas(16) uint8_t over_space[RUN + 16];
   capped_excess(q, chunk, from, positions, covered, over_matched, over_space);
-  if (WIDE_FIRST_LOOK && q.wide_ok) {
+  if (wide && q.wide_ok) {
     first_look_totals_wide(q, chunk + from, covered, total, first);
   } else {
     first_look_totals_plain(q, chunk + from, covered, total, first);
@@ -280,7 +285,7 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
     best = score_at(j);
     threshold = best - q.base - q.always_gain - always_matched;
   };
-  if (WIDE_FIRST_LOOK && q.wide_ok) {
+  if (wide && q.wide_ok) {
     // the positions whose first-look bound beats the threshold as it is now, considered in order
     uint64_t pass[RUN / 64 + 1];
     first_look_pass_wide(q, total, first, over_matched, over_space, positions, threshold, pass);
@@ -329,12 +334,18 @@ uint16_t best_scan_run(const BestQuery& q, const uint8_t* chunk, int32_t from, i
 }  // namespace textkernel_detail
 
 template <class ScoreAt>
-void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
-                         ScoreAt&& score_at) {
+void best_scan_positions_with(const BestQuery& q, bool wide, const uint8_t* chunk, int32_t from, int32_t to,
+                              uint16_t best, ScoreAt&& score_at) {
   using textkernel_detail::RUN;
   // no window scores more than one equal to the query: 32768 + 4L
   const int32_t highest = 32768 + 4 * q.length;
   for (int32_t run = from; run <= to && best < highest; run += RUN) {
-    best = textkernel_detail::best_scan_run(q, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
+    best = textkernel_detail::best_scan_run(q, wide, chunk, run, to - run < RUN ? to : run + RUN - 1, best, score_at);
   }
+}
+
+template <class ScoreAt>
+void best_scan_positions(const BestQuery& q, const uint8_t* chunk, int32_t from, int32_t to, uint16_t best,
+                         ScoreAt&& score_at) {
+  best_scan_positions_with(q, textkernel_detail::WIDE_FIRST_LOOK, chunk, from, to, best, score_at);
 }

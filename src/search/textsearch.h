@@ -3,6 +3,7 @@
 // text search.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/files/dosfs.h"
@@ -32,6 +33,8 @@ struct TextScanState {
   // the cursor: the query's length in bytes, and the chunk position being tested
   uint16_t TEXT_LENGTH = 0;
   int32_t JPTR = 0;
+  // whether this per-drive search hands its per-file test to the read-ahead workers
+  bool hand_over = false;
 };
 extern TextScanState TEXT_SCAN_STATE;
 inline OFSTRUCT& REOPENBUFF = TEXT_SCAN_STATE.REOPENBUFF;
@@ -46,6 +49,7 @@ inline int32_t& JPTR = TEXT_SCAN_STATE.JPTR;
 // position at which the query fits wholly in its data, and position 0 always.
 int32_t last_scan_position(int32_t bytes_read, int32_t length);
 
+struct ScanPlace;
 // What a search brings to the content scan. Null steps do nothing.
 struct TextScanSteps {
   void (*file_start)() = nullptr;
@@ -55,7 +59,23 @@ struct TextScanSteps {
   bool (*test_positions)(int32_t last) = nullptr;
   void (*file_end)() = nullptr;
   void (*stop_actions)() = nullptr;
+  // The per-file test that the read-ahead workers may run for the program (outcome.h), with its
+  // context; null: none. The program then replays a file's outcome: at each place it gives, with
+  // JPTR at its position and the chunk in FILE_BUFFER, `replay_place` does what the position test
+  // does there (true when the per-drive search has ended); `place_stands`, when set, answers
+  // whether a place still counts when the file is opened.
+  void (*test)(const void* context, const uint8_t* data, size_t length, bool whole, void* outcome) = nullptr;
+  const void* context = nullptr;
+  bool (*replay_place)(const ScanPlace& place) = nullptr;
+  bool (*place_stands)(const ScanPlace& place) = nullptr;
 };
+
+// CORVANE_NO_PARALLEL_SCAN=1 keeps the text searches' per-file tests on the program's thread:
+// nothing is handed to the read-ahead workers and every file is scanned by the program. Read at
+// the start of each per-drive text search.
+void choose_parallel_scan();
+// The end of a per-drive text search: nothing handed over for it is used any more.
+void parallel_scan_over();
 
 // The files phase of a text search in the directory of DIRSEARCH_STRING: every eligible file is
 // shown, opened, read in chunks and scanned with the search's steps. SearchOver when the

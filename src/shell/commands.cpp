@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "results/clipboard.h"
+#include "results/open.h"
 #include "results/reader.h"
 #include "search/request.h"
 #include "shell/shell.h"
@@ -27,6 +28,16 @@ void READREQUEST() {
   if (SendMessage(FOUNDWND, LB_GETSELCOUNT, 0, 0) == 1) {
     SetWindowText(MESSAGEWND, "DOING READ");
     READFILE();
+  } else {
+    SetWindowText(MESSAGEWND, "Must Select ONE file only to Read");
+  }
+}
+
+// Ctrl+O and Alt+O: the selected result's file, or its folder, opened on the desktop. Exactly one
+// line must be selected, as for reading; the focus may be anywhere in the window.
+void OPENREQUEST(bool folder) {
+  if (SendMessage(FOUNDWND, LB_GETSELCOUNT, 0, 0) == 1) {
+    OPENFOUND(folder);
   } else {
     SetWindowText(MESSAGEWND, "Must Select ONE file only to Read");
   }
@@ -131,6 +142,29 @@ void DOCOMMAND(WORD id, WORD code) {
       return;
     case IDNEXT:
       if (INSEARCH) SKIP = true;
+      return;
+    case IDBACKTAB:
+      // Tab's order run backwards: where Tab goes from A to B, this goes from B to A; from a
+      // control that Tab's cycle does not visit, where Tab would go.
+      if (!INREAD) {
+        const HWND focus = GetFocus();
+        if (focus == EDITWND) {
+          SetFocus(FOUNDWND);
+        } else if (focus == FOUNDWND) {
+          SetFocus(HOWMANYWND);
+        } else {
+          SetFocus(EDITWND);
+        }
+      } else {
+        SetFocus(FOUNDWND);
+      }
+      return;
+    case IDOPENFILE:
+    case IDOPENFOLDER:
+      if (IDLE()) OPENREQUEST(id == IDOPENFOLDER);
+      return;
+    case IDCLOSEREAD:
+      if (INREAD) ABORT = true;
       return;
     default:
       return;

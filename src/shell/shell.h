@@ -25,6 +25,12 @@ constexpr WORD IDTAB = 105;
 constexpr WORD IDGOREAD = 106;
 constexpr WORD IDCLIP = 107;
 constexpr WORD IDNEXT = 108;
+// The keys beside the described table ("Accelerators_2"): Shift+Tab, Ctrl+O, Alt+O and Esc; its
+// Ctrl+C is command 107.
+constexpr WORD IDBACKTAB = 109;
+constexpr WORD IDOPENFILE = 110;
+constexpr WORD IDOPENFOLDER = 111;
+constexpr WORD IDCLOSEREAD = 112;
 constexpr WPARAM IDM_ABOUT = 10;
 constexpr int IDDOK = 1;
 

@@ -20,6 +20,7 @@ struct ShellState {
   HWND WINDOW = 0;
   HMENU HSYSMENU = 0;
   HACCEL HACCEL_ = 0;
+  HACCEL HMOREACCEL = 0;  // "Accelerators_2", the keys added beside the described table
   HWND SEARCHWND = 0, CANCELWND = 0, EDITWND = 0, EDITTITLEWND = 0, ALLWND = 0, NAMESWND = 0,
        TEXTWND = 0, HOWMANYWND = 0, FOUNDCAPWND = 0, FOUNDWND = 0, LISTCAPWND = 0, MESSAGEWND = 0;
   // layout
@@ -59,6 +60,7 @@ inline int& CMDSHOW = SHELL.CMDSHOW;
 inline HWND& WINDOW = SHELL.WINDOW;
 inline HMENU& HSYSMENU = SHELL.HSYSMENU;
 inline HACCEL& HACCEL_ = SHELL.HACCEL_;
+inline HACCEL& HMOREACCEL = SHELL.HMOREACCEL;
 inline HWND& SEARCHWND = SHELL.SEARCHWND;
 inline HWND& CANCELWND = SHELL.CANCELWND;
 inline HWND& EDITWND = SHELL.EDITWND;
@@ -121,6 +123,12 @@ constexpr int TEXTPOSTSTR_SIZE = 522;
 // One step of message handling during long work (see shell/pump.cpp). Does not return when it
 // sees the quit message: it ends the program by throwing ProgramEnd.
 void PUMPONEMESSAGE(bool drop_list_clicks);
+// The keys added beside the described table, offered after it by the message loop and the pump:
+// true when the message was one of them and its command has been delivered. Esc is taken only
+// while a file is shown and Ctrl+C only from the results list; elsewhere they stay the focused
+// control's own (the combo box's Esc closes its list, the query box's Ctrl+C copies its text).
+// The keyboard's repeats of Ctrl+O and Alt+O are taken and do nothing (one press, one opener).
+bool TRANSLATEMOREKEYS(MSG* message);
 
 // The five query controls - the match count, the two radio buttons, the check box and the edit
 // box - enabled or disabled, one after the other in that order: searching and reading disable

@@ -98,6 +98,7 @@ void WINMAIN() {
   AppendMenu(HSYSMENU, MF_STRING, IDM_ABOUT, "&About ...");
   // The accelerator table that the message loop and the pump translate with.
   HACCEL_ = LoadAccelerators(HINSTANCE_, "Accelerators_1");
+  HMOREACCEL = LoadAccelerators(HINSTANCE_, "Accelerators_2");
   // The layout the controls are created in.
   CREATION_LAYOUT();
   // The twelve controls, each created and shown in turn.
@@ -145,7 +146,7 @@ void WINMAIN() {
   // The message loop, until the quit message; its code is the exit code.
   MSG message{};
   while (GetMessage(&message, 0, 0, 0)) {
-    if (!TranslateAccelerator(WINDOW, HACCEL_, &message)) {
+    if (!TranslateAccelerator(WINDOW, HACCEL_, &message) && !TRANSLATEMOREKEYS(&message)) {
       TranslateMessage(&message);
       DispatchMessage(&message);
     }

@@ -48,6 +48,7 @@ TEST(ParseScript, AcceptedCommands) {
       {"wait", Op::Wait},
       {"print all", Op::Print},
       {"print layout", Op::Print},
+      {"print elapsed", Op::Print},
       {"screenshot /tmp/x.png", Op::Screenshot},
       {"during 3 print mode", Op::During},
       {"  \tkey Tab", Op::Key},
@@ -82,6 +83,7 @@ TEST(ParseScript, ArgumentsAreKept) {
   EXPECT_EQ(parse_one("click FOUNDWND 12").modifier, drive::ClickModifier::None);
   EXPECT_EQ(parse_one("click EDITWND").text, "EDITWND");
   EXPECT_EQ(parse_one("print selected").what, drive::PrintWhat::Selected);
+  EXPECT_EQ(parse_one("print elapsed").what, drive::PrintWhat::Elapsed);
 
   c = parse_one("drives C=/;d:removable=/tmp");
   ASSERT_EQ(c.drives.size(), 2u);

@@ -1,4 +1,5 @@
-// How the driver writes texts: control bytes, DEL and every byte outside well-formed UTF-8 as \xHH.
+// How the driver writes texts: control bytes, DEL, C1 controls and every byte outside
+// well-formed UTF-8 as \xHH.
 #include <gtest/gtest.h>
 
 #include "app/drive/text.h"
@@ -20,7 +21,10 @@ TEST(EscapeText, TableOfBytes) {
       {"zero byte in the middle", std::string("a\0b", 3), "a\\x00b"},
       {"DEL", "a\x7F", "a\\x7F"},
       {"two-byte character", "caf\xC3\xA9", "caf\xC3\xA9"},
-      {"C1 control as UTF-8 is valid", "\xC2\x80", "\xC2\x80"},
+      {"C1 control U+0080, lowest", "\xC2\x80", "\\xC2\\x80"},
+      {"C1 control U+009B, the terminal's CSI", "a\xC2\x9B" "2J", "a\\xC2\\x9B" "2J"},
+      {"C1 control U+009F, highest", "\xC2\x9F", "\\xC2\\x9F"},
+      {"U+00A0 after the C1 controls stands", "\xC2\xA0", "\xC2\xA0"},
       {"three-byte character", "\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"four-byte character, highest", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       {"four-byte character, lowest", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},

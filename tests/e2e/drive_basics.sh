@@ -208,3 +208,23 @@ cv_drive "second-copy
 answer yes"
 cv_expect_status 2
 case "$CV_ERR" in *"line 2"*) ;; *) cv_fail "the misfit answer is not reported on line 2" ;; esac
+
+# ---- print elapsed: milliseconds with three decimals since the last input command began; `wait`
+# and `print` start nothing, so the figure only grows until the next input; `all` never shows it.
+cv_drive "$scene
+print elapsed
+type *.txt
+key Enter
+print elapsed
+wait
+print status
+print elapsed
+print all"
+cv_expect_status 3
+elapsed=$(printf '%s\n' "$CV_OUT" | sed -n 's/^elapsed: //p')
+[ "$(printf '%s\n' "$elapsed" | wc -l)" = 3 ] || cv_fail "three elapsed lines expected: $CV_OUT"
+printf '%s\n' "$elapsed" | grep -qvE '^[0-9]+\.[0-9]{3}$' && cv_fail "elapsed not in milliseconds with three decimals: $elapsed"
+after_search=$(printf '%s\n' "$elapsed" | sed -n 2p)
+after_wait=$(printf '%s\n' "$elapsed" | sed -n 3p)
+awk -v a="$after_search" -v b="$after_wait" 'BEGIN { exit !(b >= a) }' ||
+  cv_fail "wait or print restarted the clock: $after_search then $after_wait"

@@ -37,3 +37,23 @@ cv_expect_contains "file16.txt path\\queryto\\file17.txt" \
   "file400.txt $left
 clipboard: $cut
 end: running"
+
+# 257 bytes that are no UTF-8 (each drawn as U+FFFD, whose ink reaches a pixel past its advance):
+# both measures give the same picture
+bytes=$(head -c 257 /dev/zero | tr '\0' '\351')
+script="drives C=$TMP/c
+host-clipboard $bytes
+key Alt+F
+key Ctrl+V
+screenshot $TMP/shot.png
+key Home
+$(for i in $(seq 1 256); do echo "key Right"; done)
+screenshot $TMP/shot2.png"
+cv_drive "$script"
+cv_expect_status 3
+mv "$TMP/shot.png" "$TMP/runs.png"
+mv "$TMP/shot2.png" "$TMP/runs2.png"
+CORVANE_WHOLE_TEXT_WIDTHS=1 cv_drive "$script"
+cv_expect_status 3
+cmp -s "$TMP/shot.png" "$TMP/runs.png" || cv_fail "257 bytes 0xE9: the whole-text measure gives another picture"
+cmp -s "$TMP/shot2.png" "$TMP/runs2.png" || cv_fail "257 bytes 0xE9, the caret at a run's end: the whole-text measure gives another picture"

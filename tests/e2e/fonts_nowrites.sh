@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Finding the fonts writes nothing and cannot block: with a font in the user's font folder that no
 # fontconfig cache knows, start-up writes no cache (neither ~/.cache/fontconfig nor the system's
-# cache folder); with a FIFO named like a font file there, start-up does not hang on it; and when
+# cache folder); with a FIFO named like a font file there, or in place of one of the user's
+# configuration files (~/.config/fontconfig/fonts.conf, a file of its conf.d, ~/.fonts.conf),
+# start-up does not hang on it and still finds the system's fonts; and when
 # a valid cache names a font file that has since become a FIFO, start-up does not hang on that.
 source "$(dirname "$0")/lib.sh"
 command -v strace >/dev/null || cv_fail "strace is not installed (tools/deps.sh installs it)"
@@ -21,6 +23,9 @@ while IFS='|' read -r name holds; do
   case $holds in
     uncached-font) cp "$font" "$home/.fonts/Extra Font.ttf"; cp "$font" "$home/.local/share/fonts/extra.ttf" ;;
     fifo) mkfifo "$home/.fonts/stuck.ttf" "$home/.local/share/fonts/stuck.otf" ;;
+    conf-fifo) mkdir -p "$home/.config/fontconfig"; mkfifo "$home/.config/fontconfig/fonts.conf" ;;
+    confd-fifo) mkdir -p "$home/.config/fontconfig/conf.d"; mkfifo "$home/.config/fontconfig/conf.d/99-stuck.conf" ;;
+    old-conf-fifo) mkfifo "$home/.fonts.conf" ;;
   esac
   before=$(system_caches)
   printf 'drives C=%s\ntype hello\nprint edit\nscreenshot %s\n' "$TMP/tree" "$TMP/$name.png" >"$TMP/script"
@@ -46,6 +51,9 @@ $bad"
 done <<'CASES'
 uncached|uncached-font
 fifo|fifo
+conf-fifo|conf-fifo
+confd-fifo|confd-fifo
+old-conf-fifo|old-conf-fifo
 CASES
 # A cache of the test's own (its configuration names one font folder and a cache folder in TMP)
 # that names a font file which is then replaced by a FIFO, the folder's time put back so that the

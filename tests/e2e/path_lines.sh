@@ -136,6 +136,19 @@ same "bad argument: message" 'corvane-path: argument 2: "Q:\X": Q: is no drive' 
 path ""
 [ "$STATUS" -eq 0 ] && [ -z "$OUT$ERR" ] || cv_fail "empty input: status $STATUS"
 
+# ---- one line of 200 MB: held only in part (the run stays small) and echoed cut short, with
+# its length; the good line after it still resolves
+command -v /usr/bin/time >/dev/null || cv_fail "/usr/bin/time is not installed"
+{ head -c 200000000 /dev/zero | tr '\0' 'x'; printf '\nC:\\ONE\\A.TXT\n'; } |
+  CORVANE_DRIVES="C=$T" timeout 120 /usr/bin/time -f '%M' -o "$TMP/rss" "$BUILD/corvane-path" >"$TMP/out" 2>"$TMP/err"
+STATUS=$?
+[ "$STATUS" -eq 1 ] || cv_fail "a 200 MB line: exit status $STATUS"
+same "a 200 MB line: the line after it" "$T/one/A.TXT" "$(cat "$TMP/out")"
+same "a 200 MB line: the message" "corvane-path: line 1: \"$(head -c 200 /dev/zero | tr '\0' x)... (200000000 bytes)\" has no drive letter" "$(cat "$TMP/err")"
+# under the sanitizers the run's own base is larger; 200 MB held would pass either bound
+rss_kb=$(tail -n 1 "$TMP/rss")
+[ "$rss_kb" -lt 150000 ] || cv_fail "a 200 MB line: corvane-path took $rss_kb kB"
+
 # ---- -0, --, --help, an unknown option
 path $'C:\\ONE\\A.TXT\nC:\\ONE\\MYLETT~1.TXT\n' -0
 same "-0" "$T/one/A.TXT#$T/one/My Letter.txt#" "$OUT"

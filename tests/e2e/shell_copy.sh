@@ -177,3 +177,23 @@ limit OVER.TXT 500
 cv_expect_lines "beep
 beep
 $REFUSED"
+
+# A best-match text search of a drive with no eligible file lists 100 empty lines; all of them
+# copied give 100 empty lines, each with its CR LF (the sanitizer build checks the copy of
+# lines that hold no bytes at all).
+mkdir -p "$TMP/noelig"
+: >"$TMP/noelig/A.EXE"
+cv_drive "drives C=$TMP/noelig
+cwd $TMP/noelig
+click TEXTWND
+click EDITWND
+type zzz
+key Enter
+click FOUNDWND
+key Home
+key Shift+End
+key Alt+P
+print clipboard"
+cv_expect_lines "beep
+clipboard: $(printf '\\x0D\\x0A%.0s' $(seq 1 100))
+end: running"

@@ -3,7 +3,8 @@
 # best-match and an exact name search, the stop key during a long search, the Tab cycle, a copy
 # that reaches tmux's buffer through OSC 52, bracketed paste, the mouse, the reader and its close,
 # a resize of the pane, the ASCII picture without a UTF-8 locale, and the terminal given back
-# after a normal exit, SIGTERM and a stop and continue.
+# after a normal exit, SIGTERM and a stop and continue; labels whole at 80, 100 and 160 columns,
+# Shift+Tab, Esc closing a file shown, and Ctrl+O / Alt+O with and without a display.
 source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 export LC_ALL=C.UTF-8  # the test's own tools count characters, not bytes
@@ -76,7 +77,7 @@ clear_query() { keys M-f End; T send-keys -t main -N 40 BSpace; sleep 0.3; }
 NETNS=""
 unshare -n true 2>/dev/null && NETNS="unshare -n"
 
-# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane; its exit status goes to $TMP/exit.
+# start DRIVES [ENV...]: corvane in a fresh 80 x 30 pane (COLS columns when set); its exit status goes to $TMP/exit.
 # Without a namespace of its own, when another copy holds the lock, close the box and try again.
 start() {
   local drives=$1 try
@@ -84,7 +85,7 @@ start() {
   for ((try = 0; try < 20; try++)); do
     new_server
     rm -f "$TMP/exit"
-    T new-session -d -s main -x 80 -y 30 \
+    T new-session -d -s main -x "${COLS:-80}" -y 30 \
       "ulimit -c 0; $NETNS env LANG=C.UTF-8 LC_ALL= CORVANE_DRIVES='$drives' $* '$BUILD/corvane'; echo \$? >'$TMP/exit'; exec sleep 600"
     T set-option -s set-clipboard on
     local i
@@ -172,6 +173,13 @@ T set-buffer "pasted"
 T paste-buffer -p -t main
 wait_for "pasted"
 
+# ---- a raw 0x9B byte (an 8-bit CSI to some terminals) inside a paste is pasted text: the paste
+# ends at its end marker and the keys after it arrive
+T set-buffer $'x\x9by'
+T paste-buffer -p -t main
+keys after9b
+wait_for "after9b"
+
 # ---- the mouse: a click on "( ) Text" turns it on; a double click on a line opens it
 T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'
 wait_for "(•) Text"
@@ -223,6 +231,19 @@ line=$(echo "$s" | sed -n 1p)
 [ "${#line}" = 100 ] && [[ "$line" == *"╗" ]] || fail "the Search button is not at the new right edge"
 [[ "$(echo "$s" | sed -n 22p)" == "└"* ]] || fail "the results list does not end above the new status line"
 
+# ---- a paste of 3 MiB is read in blocks, not a byte per read, and the keys after it arrive
+head -c 3145728 /dev/zero | tr '\0' 'a' >"$TMP/big.txt"
+pid=$(corvane_pid)
+io() { sed -n "s/^$1: //p" "/proc/$pid/io"; }
+reads_before=$(io syscr) bytes_before=$(io rchar)
+keys M-f
+T load-buffer "$TMP/big.txt"
+T paste-buffer -p -t main
+eventually '[ $(( $(io rchar) - bytes_before )) -ge 3145728 ]' "corvane did not read the paste"
+reads=$(( $(io syscr) - reads_before ))
+[ "$reads" -lt 20000 ] || fail "the 3 MiB paste took $reads reads"
+T delete-buffer
+
 # ---- the normal exit gives the terminal back
 keys M-F4
 wait_exit
@@ -249,6 +270,15 @@ wait_exit
 expect_given_back "SIGTERM"
 for sig in HUP:129 INT:130 ABRT:134; do
   start "C=$TMP/tree"
+  kill -"${sig%:*}" "$(corvane_pid)"
+  wait_exit
+  [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
+  expect_given_back "SIG${sig%:*}"
+done
+# A crash gives the terminal back too and still ends as the crash does (the sanitizers' own
+# handlers stand aside here, so that the default action shows in the exit status).
+for sig in SEGV:139 BUS:135 FPE:136 ILL:132; do
+  start "C=$TMP/tree" "ASAN_OPTIONS=${ASAN_OPTIONS:-}:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
   kill -"${sig%:*}" "$(corvane_pid)"
   wait_exit
   [ "$(cat "$TMP/exit")" = "${sig#*:}" ] || fail "exit status $(cat "$TMP/exit") after SIG${sig%:*}"
@@ -284,6 +314,36 @@ keys "echo ended-\$?" Enter
 wait_for "ended-0"
 expect_given_back "the exit after a stop"
 
+# ---- bidi controls and zero-width characters from a file's text are shown as controls (·), in
+# the reader and the query box (a result's excerpt has them as blanks already), and never reach
+# the terminal
+mkdir -p "$TMP/bidi"
+printf 'alpha\xe2\x80\xaebeta\xe2\x80\x8bgamma\xef\xbb\xbf\xe2\x81\xa6.\n' >"$TMP/bidi/NOTE.TXT"
+start "C=$TMP/bidi"
+T send-keys -t main -l $'\e[<0;51;5M\e[<0;51;5m'  # text
+wait_for "(•) Text"
+keys M-l Down Down Down Down Down Down
+wait_for "All Exact Matc"
+keys M-f alpha Enter
+wait_for "Found ...1 Texts"
+wait_for "C:\\NOTE.TXT ... alpha beta gamma ."
+T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'  # the line chosen with a click
+sleep 0.3
+keys M-r
+wait_for "Close"
+eventually '[ "$(screen | grep -c "alpha·beta·gamma··\.")" -ge 1 ]' "the reader does not show the controls"
+keys M-c
+wait_for "[ Cancel ]"
+keys M-f
+T set-buffer $'q\xe2\x80\xaeq\xe2\x80\x8fq'
+T paste-buffer -p -t main
+wait_for "q·q·q"
+case "$(T capture-pane -p -t main)" in *$'\xe2\x80\xae'* | *$'\xe2\x80\x8b'* | *$'\xe2\x80\x8f'* | *$'\xef\xbb\xbf'*)
+  fail "a bidi control or zero-width character reached the terminal" ;;
+esac
+keys M-F4
+wait_exit
+
 # ---- no UTF-8 locale: the picture in plain ASCII; what corvane says on standard error (here: a
 # drive map it ignores) waits until the terminal is given back
 start "C=$TMP/no-such-folder" LANG=C
@@ -297,6 +357,71 @@ keys M-F4
 wait_exit
 expect_given_back "a normal exit (ASCII)"
 wait_for "corvane: CORVANE_DRIVES ignored"
+# ---- labels whole where the window has room: the label before the combo box, " All Exact
+# Matches", and during a text search "Stop Search" and "neXt subDIR"
+for cols in 80 100 160; do
+  COLS=$cols start "C=$TMP/sparse"
+  keys M-t
+  wait_for "(•) Text"
+  keys M-l Down Down Down Down Down Down
+  wait_for "Listing ...[ All Exact Matches▼]"
+  keys M-f needle Enter
+  wait_for "[ neXt subDIR ]"
+  wait_for "Stop Search"
+  keys Enter
+  wait_for "║  Search  ║"
+  keys M-F4
+  wait_exit
+done
+
+# ---- Shift+Tab backwards over Tab's order, Esc closing the file shown, and the open keys: with
+# no display there is no desktop to open on; with one, a stub xdg-open gets the path
+mkdir -p "$TMP/bin"
+printf '#!/bin/sh\nprintf "%%s\\0" "$@" >>"%s"\n' "$TMP/opened" >"$TMP/bin/xdg-open"
+chmod +x "$TMP/bin/xdg-open"
+for display in "" ":fake"; do
+  start "C=$TMP/tree" DISPLAY="$display" WAYLAND_DISPLAY= PATH="$TMP/bin:$PATH"
+  keys letter.txt Enter
+  wait_for "C:\\LETTER.TXT"
+  # the results list has the focus: Shift+Tab to the match count, the query box, the list again
+  keys BTab
+  eventually 'T capture-pane -p -e -t main | sed -n 7p | grep -q $'"'"'\e\\[7m100 Best'"'"'' \
+    "Shift+Tab from the results list did not reach the match count"
+  keys BTab
+  eventually '[ "$(T display -p -t main "#{cursor_flag} #{cursor_y}")" = "1 2" ]' "Shift+Tab did not reach the query box"
+  keys BTab
+  eventually 'T capture-pane -p -e -t main | sed -n 9p | grep -q $'"'"'\e\\[4mC:'"'"'' "Shift+Tab did not come back to the results list"
+  # a lone Esc closes the file shown (and nothing else)
+  T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'
+  sleep 0.3
+  keys M-r
+  wait_for "hello"
+  keys Escape
+  wait_gone "hello"
+  wait_for "[ Cancel ]"
+  keys Escape
+  sleep 0.5
+  [ -n "$(corvane_pid)" ] || fail "Esc ended the program"
+  T send-keys -t main -l $'\e[<0;5;9M\e[<0;5;9m'
+  sleep 0.3
+  if [ -z "$display" ]; then
+    keys C-o
+    wait_for "No desktop to open files on"
+    keys Enter
+    wait_gone "No desktop"
+    [ -e "$TMP/opened" ] && fail "the opener ran without a desktop"
+  else
+    keys C-o
+    wait_for "Opening C:\\LETTER.TXT"
+    keys M-o
+    wait_for "Opening the folder of C:\\LETTER.TXT"
+    eventually 'cmp -s "$TMP/opened" <(printf "%s\0" "$TMP/tree/letter.txt" "$TMP/tree")' \
+      "the opener got [$(od -c "$TMP/opened" 2>&1 | head -3)]"
+  fi
+  keys M-F4
+  wait_exit
+done
+
 # ---- a terminal that cannot show the window: it says so and exits with 1
 for case in "dumb|the terminal \"dumb\" cannot place the cursor" "no-such-terminal|cannot use the terminal \"no-such-terminal\""; do
   new_server

@@ -84,7 +84,7 @@ xv_start() {
   printf 'leak:%s\n' libX11.so libxcb libfontconfig.so libdbus libSDL2 libwayland-client libdecor libEGL libGLESv2 \
     libgallium libglapi libcairo libpango libglib libgobject >"$TMP/lsan.supp"
   (cd "$TMP/tree" && exec $XV_NETNS env "$@" LSAN_OPTIONS="suppressions=$TMP/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-     CORVANE_DRIVES="C=$TMP/tree" SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-x11}" SDL_AUDIODRIVER=dummy \
+     CORVANE_DRIVES="C=$TMP/tree" SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-x11}" SDL_AUDIODRIVER="${XV_AUDIODRIVER:-dummy}" \
      ${XV_RUN:-} "$BUILD/corvane") >"$TMP/corvane.log" 2>&1 &
   XV_PID=$!
 }

@@ -2,7 +2,9 @@
 # The real window starts no other program and writes nothing through its libraries: with no
 # session bus address and dbus-launch installed, no bus is launched (no dbus-launch, no
 # ~/.dbus), and the program still opens, works and closes. A session bus that already runs, its
-# socket in XDG_RUNTIME_DIR, is the one used.
+# socket in XDG_RUNTIME_DIR, is the one used. A search that ends beeps: the beep is the X
+# server's bell, and no sound library is loaded for it (PulseAudio's client would make
+# ~/.config/pulse, /tmp/pulse-* and $XDG_RUNTIME_DIR/pulse), whatever audio driver is named.
 source "$(dirname "$0")/xvfb_lib.sh"
 command -v dbus-launch >/dev/null || xv_fail "dbus-launch is not installed (tools/deps.sh test installs dbus-x11)"
 command -v strace >/dev/null || xv_fail "strace is not installed"
@@ -10,13 +12,29 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # no leak c
 xv_display
 mkdir -p "$TMP/home" "$TMP/run"
 chmod 700 "$TMP/run"
-XV_RUN="strace -f -qq -o $TMP/trace -e trace=execve,execveat" \
+XV_AUDIODRIVER=pulseaudio XV_RUN="strace -f -qq -o $TMP/trace -e trace=execve,execveat,openat,mkdir,mkdirat,symlink,symlinkat" \
   xv_start -u DBUS_SESSION_BUS_ADDRESS HOME="$TMP/home" XDG_RUNTIME_DIR="$TMP/run"
 xv_window '^CorVane$'
 xdotool windowfocus --sync "$XV_WID" 2>/dev/null || true
 sleep 0.5
 xdotool type --delay 40 "file.txt"
 sleep 0.3
+# the search ends at once in the small tree, and beeps; twice, for a second beep too
+for _ in 1 2; do
+  xv_keys Return
+  sleep 1
+done
+# (SDL links the sound libraries, so they are loaded; their clients never start: no
+# configuration of theirs is read)
+sound=$(grep -E 'openat\(.*(pulse|alsa|asound)' "$TMP/trace" | grep -vE '\.so[."]')
+[ -z "$sound" ] || xv_fail "the beep started a sound client:
+$sound"
+made=$(grep -E '(mkdirat?|symlinkat?)\(' "$TMP/trace"; grep -E 'openat\(.*O_CREAT' "$TMP/trace" | grep -v '"/dev/')
+[ -z "$made" ] || xv_fail "corvane made files or folders:
+$made"
+for made in "$TMP/home/.config" "$TMP/run/pulse"; do
+  [ ! -e "$made" ] || xv_fail "corvane made $made"
+done
 started=$(grep -E 'execve(at)?\(' "$TMP/trace" | grep -v "\"$BUILD/corvane\"")
 [ -z "$started" ] || xv_fail "corvane started other programs:
 $started"

@@ -7,6 +7,9 @@
 # made), SDL_VIDEODRIVER=wayland (SDL refuses to start otherwise, and corvane then says "no
 # display" and exits with 1), no X window of corvane's exists on the X server, and weston's own
 # screenshot (weston-screenshooter, allowed by --debug) shows corvane's window.
+# On Wayland the system menu, the About dialog and the message boxes are drawn inside the main
+# window (a client can neither place its windows nor open a menu without the compositor's
+# serial): the test opens each, answers it, and types on into the main window.
 source "$(dirname "$0")/xvfb_lib.sh"
 for tool in weston weston-screenshooter; do
   command -v "$tool" >/dev/null || xv_fail "$tool is not installed (tools/deps.sh test installs weston)"
@@ -85,6 +88,66 @@ for round in 1 2 3 4; do
   echo "round $round: the typed text did not show ($d pixels changed); typing again" >&2
 done
 [ -n "$typed" ] || xv_fail "the typed text does not show ($d pixels changed)"
+cp "$TMP/screen$shot.png" "$TMP/typed.png"
+
+# Navy (the menu's selected item, a dialog's caption bar) on weston's screen, once it settles.
+navy() { count 'rgb(0,0,128)' "$TMP/screen$shot.png"; }
+# until_navy CMP N WHAT: until the navy pixels compare (-gt or -lt) with N, 10 s at most.
+until_navy() {
+  local n
+  for _ in $(seq 1 50); do
+    kill -0 "$XV_PID" 2>/dev/null || xv_fail "corvane ended after $3 (exit code $(wait "$XV_PID"; echo $?))"
+    screen
+    n=$(navy)
+    [ "$n" "$1" "$2" ] && return 0
+    sleep 0.2
+  done
+  xv_fail "$3: $n navy pixels on the screen"
+}
+screen
+base_navy=$(navy)
+[ "$base_navy" -lt 300 ] || xv_fail "the main window alone already shows $base_navy navy pixels"
+# The system menu, by each of its keys, closed with Esc.
+for opener in F10 alt+space Menu; do
+  xdotool windowfocus --sync "$weston_window" 2>/dev/null || true
+  xv_keys "$opener"
+  until_navy -gt $((base_navy + 300)) "the system menu did not open with $opener"
+  xv_keys Escape
+  until_navy -lt $((base_navy + 100)) "the system menu did not close after $opener"
+done
+# About, chosen in the menu, answered with Enter.
+xv_keys F10
+until_navy -gt $((base_navy + 300)) "the system menu did not open for About"
+xv_keys a
+until_navy -gt $((base_navy + 3000)) "About did not open"
+cp "$TMP/screen$shot.png" "$BUILD/screenshot-wayland-about.png"
+xv_keys Return
+until_navy -lt $((base_navy + 100)) "About did not close"
+# A message box: the query emptied, Enter; answered with Esc.
+xdotool key --delay 30 $(printf 'BackSpace %.0s' $(seq 1 12))
+xv_keys Return
+until_navy -gt $((base_navy + 3000)) "the message box did not open"
+cp "$TMP/screen$shot.png" "$BUILD/screenshot-wayland-box.png"
+xv_keys Escape
+until_navy -lt $((base_navy + 100)) "the message box did not close"
+# Keys and clicks reach the main window again: the typed text shows.
+cp "$TMP/screen$shot.png" "$TMP/answered.png"
+xdotool mousemove --window "$weston_window" 500 400 click 1 2>/dev/null || true
+sleep 0.3
+xdotool mousemove --window "$weston_window" 300 100 click 1 2>/dev/null || true
+sleep 0.3
+xv_keys alt+f  # to the query box, wherever the clicks left the focus
+xdotool type --delay 40 "WWWWWWWWWWWW"
+typed=""
+for _ in $(seq 1 50); do
+  kill -0 "$XV_PID" 2>/dev/null || xv_fail "corvane ended after the message box (exit code $(wait "$XV_PID"; echo $?))"
+  screen
+  d=$(compare -metric AE "$TMP/answered.png" "$TMP/screen$shot.png" null: 2>&1 | cut -d' ' -f1)
+  if [ "${d%.*}" -gt 200 ]; then typed=yes; break; fi
+  sleep 0.1
+done
+[ -n "$typed" ] || xv_fail "after the message box the typed text does not show ($d pixels changed)"
+
 # Alt+F4 the same way: pressed again when, after ten seconds, corvane still runs (a key that went
 # nowhere); a second press once the window is gone reaches nothing of ours.
 for round in 1 2 3 4; do

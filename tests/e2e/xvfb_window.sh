@@ -3,7 +3,8 @@
 # tree, copies the results through the program's clipboard path and reads them back with xclip,
 # turns them into host paths with corvane-path, pastes text from xclip into the edit box, saves a
 # screenshot, and closes the window with Alt+F4; then starts it twice more and ends it with Cancel
-# and with the system menu's Close.
+# and with the system menu's Close. On the way: Ctrl+C in the results list, Shift+Tab, Ctrl+O and
+# Alt+O (a stub xdg-open records what it gets) and Esc closing a file shown.
 # Usage: bash xvfb_window.sh BUILD_DIR       (fails on any mismatch; a hang is a failure)
 set -uo pipefail
 
@@ -42,6 +43,11 @@ mkdir -p "$tmp/tree/SUB"
 echo one >"$tmp/tree/FILE.TXT"
 echo two >"$tmp/tree/SUB/FILE.TXT"
 echo three >"$tmp/tree/OTHER.DAT"
+
+# ---- a stub xdg-open, first on the program's PATH, that records its arguments (NUL-separated)
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\nprintf "%%s\\0" "$@" >>"$OPENER_LOG"\n' >"$tmp/bin/xdg-open"
+chmod +x "$tmp/bin/xdg-open"
 
 # ---- a display of our own: Xvfb picks a free number itself and tells it through a descriptor;
 # it never resets (a client connecting while the server resets after its last client left is refused)
@@ -84,7 +90,7 @@ wait_window() {
 }
 # Starts the program on the tree and waits for its main window (wid).
 start_corvane() {
-  (cd "$tmp/tree" && CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
+  (cd "$tmp/tree" && PATH="$tmp/bin:$PATH" OPENER_LOG="$tmp/opened" CORVANE_DRIVES="C=$tmp/tree" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec $netns "$corvane") >"$log" 2>&1 &
   corvane_pid=$!
   wid=$(wait_window '^CorVane$' 30)
   [ -n "$wid" ] || fail "the main window did not appear (a corvane already running for this user holds the single-instance lock and makes this one a second copy)"
@@ -163,6 +169,36 @@ paths=$(timeout 10 xclip -o -selection clipboard | CORVANE_DRIVES="C=$tmp/tree" 
 [ "$paths" = "$tmp/tree/FILE.TXT
 $tmp/tree/SUB/FILE.TXT" ] || fail "xclip -o | corvane-path gave [$paths]"
 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
+
+# 3b. The keys beside the described ones. Ctrl+C in the results list copies as Alt+P does.
+printf 'other' | xclip -selection clipboard -i
+sleep 0.2
+keys ctrl+c
+expect_clipboard "$results" "the results copied with Ctrl+C"
+# Shift+Tab runs Tab's order backwards: results list, match count, query box, where Ctrl+C is the
+# edit's own copy of its text.
+keys shift+Tab shift+Tab ctrl+a ctrl+c
+expect_clipboard "file.txt" "the query copied after Shift+Tab twice from the results list"
+# Ctrl+O opens the one selected result's file, Alt+O its folder (with the focus anywhere).
+keys alt+i Home ctrl+o alt+f alt+o
+want_opened=$(printf '%s\0' "$tmp/tree/FILE.TXT" "$tmp/tree" | od -An -c | tr -s ' \n' ' ')
+for _ in $(seq 1 50); do
+  [ "$(od -An -c "$tmp/opened" 2>/dev/null | tr -s ' \n' ' ')" = "$want_opened" ] && break
+  sleep 0.1
+done
+[ "$(od -An -c "$tmp/opened" 2>/dev/null | tr -s ' \n' ' ')" = "$want_opened" ] ||
+  fail "the opener got [$(od -An -c "$tmp/opened" 2>/dev/null)], expected [$want_opened]"
+# The opener was never waited for and left no zombie behind.
+ps -o stat= --ppid "$corvane_pid" | grep -q Z && fail "a child of corvane is a zombie"
+# Esc closes a file shown: its line copied while reading, the result's line after Esc.
+keys alt+i Home alt+r
+sleep 0.5
+keys Home ctrl+c
+expect_clipboard $'one\n\r\n' "the file's line copied while reading (its LF kept: only CR LF ends a line)"
+keys Escape
+sleep 0.3
+keys alt+i Home ctrl+c
+expect_clipboard $'C:\\FILE.TXT\r\n' "the result's line after Esc closed the file"
 
 # 4. Text put on the clipboard by another program pastes into the edit box (UTF-8 intact).
 printf 'h\xc3\xa9llo w\xc3\xb6rld' | xclip -selection clipboard -i

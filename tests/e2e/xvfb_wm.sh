@@ -4,7 +4,7 @@
 # main window to the manager (transient for it, of the dialog type, no minimise or maximise asked
 # for) and stand centred over it; a click on the main window raises the box and gives it the
 # focus; minimising the main window while the box is open and bringing it back shows the box
-# again, and the box still answers.
+# again, and the box still answers; the manager leaves Ctrl+O, Alt+O and Shift+Tab to the program.
 source "$(dirname "$0")/xvfb_lib.sh"
 command -v openbox >/dev/null || xv_fail "openbox is not installed (tools/deps.sh test installs it)"
 xv_display
@@ -14,7 +14,11 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   [ $SECONDS -lt $XV_DEADLINE ] || xv_fail "openbox did not start: $(cat "$TMP/openbox.log")"
   sleep 0.1
 done
-xv_start
+# A stub xdg-open first on the program's PATH records what it is given (NUL-separated).
+mkdir -p "$TMP/bin"
+printf '#!/bin/sh\nprintf "%%s\\0" "$@" >>"%s"\n' "$TMP/opened" >"$TMP/bin/xdg-open"
+chmod +x "$TMP/bin/xdg-open"
+xv_start PATH="$TMP/bin:$PATH"
 xv_window '^CorVane$'
 main=$XV_WID
 main_hex=$(printf '0x%x' "$main")
@@ -114,7 +118,24 @@ xv_keys Return
 until_true not [ "$(map_state "$box")" = IsViewable ] || xv_fail "Enter did not answer the box"
 until_true [ "$(active)" = "$main_hex" ] || xv_fail "the main window did not get the focus back after the box"
 
-# 5. The program goes on: Alt+F4 ends it with 0.
+# 5. The manager leaves Ctrl+O, Alt+O and Shift+Tab to the program: an exact search, the first
+#    result opened and its folder (from the query box, which Shift+Tab twice reaches from the
+#    results list), through the stub.
+xv_keys alt+f
+xdotool type --delay 40 "file.txt"
+xv_keys alt+l Down Return
+want=$(printf '%s\0' "$TMP/tree/FILE.TXT" "$TMP/tree" | od -An -c | tr -s ' \n' ' ')
+opened() { [ "$(od -An -c "$TMP/opened" 2>/dev/null | tr -s ' \n' ' ')" = "$want" ]; }
+for _ in $(seq 1 10); do
+  rm -f "$TMP/opened"
+  sleep 0.3
+  xv_keys alt+i Home ctrl+o shift+Tab shift+Tab alt+o
+  for _ in $(seq 1 30); do [ -s "$TMP/opened" ] && break; sleep 0.1; done
+  sleep 0.3
+  opened && break
+done
+opened || xv_fail "the opener got [$(od -c "$TMP/opened" 2>&1 | head -3)], expected [$want]"
+# 6. The program goes on: Alt+F4 ends it with 0.
 xv_keys alt+F4
 xv_wait_exit
 [ "$XV_CODE" = 0 ] || xv_fail "corvane ended with $XV_CODE"

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,8 +53,11 @@ int tasks(int expected = -1) {
 }
 
 // Reads one file as the text searches do; every chunk's bytes go to `out`.
+int g_open_file_calls = 0;  // the scan's OpenFile calls (both forms)
+
 void read_like_the_scan(const std::string& dos, std::string* out, std::mt19937* rng, int* skip_at) {
   OFSTRUCT rec{};
+  ++g_open_file_calls;
   HFILE h = OpenFile(dos.c_str(), &rec, OF_READ);
   *out += "open " + dos + " " + std::to_string(h == HFILE_ERROR ? int(rec.nErrCode) : 0) + "\n";
   for (int64_t k = 0; h != HFILE_ERROR; ++k) {
@@ -65,6 +71,7 @@ void read_like_the_scan(const std::string& dos, std::string* out, std::mt19937* 
       *skip_at = 1;  // a skip in the middle of a file
       return;
     }
+    ++g_open_file_calls;
     h = OpenFile(dos.c_str(), &rec, OF_REOPEN);
     if (h != HFILE_ERROR && _llseek(h, (k + 1) * kStep, 0) != (k + 1) * kStep) {
       _lclose(h);
@@ -191,6 +198,55 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
       }
     }
   }
+}
+
+// Which calls a search makes on the host, recorded from every thread: no folder is read twice
+// within one per-drive search; with file read-ahead no file is opened twice either; without it
+// the host's opens are the scan's own OpenFile calls, one a chunk. The trees are small enough
+// (at most 4 folders and 48 files) that the read-ahead never reaches its budget: past it, what
+// was prepared for later is given up and prepared again when the walk comes near.
+TEST_F(ReadAhead, ASearchReadsEachFolderOnceAndOpensFilesAsItsLayersSay) {
+  std::mutex mutex;
+  std::map<std::string, int> listed, opened;
+  dosfs::set_host_recorder([&](char call, const std::string& host_path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++(call == 'L' ? listed : opened)[host_path];
+  });
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    TempTree t;
+    std::mt19937 rng(seed);
+    make_tree(t, rng, "root", 3);
+    for (bool text : {false, true}) {
+      for (int threads : {0, 1, 3, 8}) {
+        for (int files : {0, 1}) {
+          SCOPED_TRACE("seed " + std::to_string(seed) + ", text " + std::to_string(text) + ", " +
+                       std::to_string(threads) + " workers, files " + std::to_string(files));
+          dosfs::reset();
+          dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+          dosfs::set_read_ahead(threads, files);
+          listed.clear();
+          opened.clear();
+          g_open_file_calls = 0;
+          walk(seed, text);
+          for (const auto& [path, n] : listed) EXPECT_EQ(n, 1) << "listed " << path;
+          int opens = 0;
+          for (const auto& [path, n] : opened) {
+            opens += n;
+            if (threads > 0 && files == 1) {
+              EXPECT_EQ(n, 1) << "opened " << path;
+            }
+          }
+          if (!text) {
+            EXPECT_EQ(opens, 0);
+          }
+          if (threads == 0 || files == 0) {
+            EXPECT_EQ(opens, g_open_file_calls);
+          }
+        }
+      }
+    }
+  }
+  dosfs::set_host_recorder(nullptr);
 }
 
 // A search with the workers done preparing; `change` runs before the program's own call.
@@ -386,6 +442,48 @@ TEST_F(ReadAhead, AnEndedSearchLeavesNoWorkerAndNoDescriptor) {
     dosfs::end_drive_search();                // ... and are stopped at once
     EXPECT_EQ(tasks(tasks_before), tasks_before);
     EXPECT_EQ(files_test::open_descriptors(), fds_before);
+  }
+}
+
+// The worker count from its inputs: the test override before every limit, then the address-space
+// limit, the setting, and the cores and load.
+TEST(ReadAheadWorkers, CountFollowsOverrideLimitSettingCoresAndLoad) {
+  struct Case {
+    const char* name;
+    int test_override;
+    const char* setting;
+    bool limited;
+    int cores;
+    double load;
+    int workers;
+  };
+  const Case cases[] = {
+      {"override under a limit", 3, "", true, 2, 9.0, 3},
+      {"override capped at 8", 20, "0", false, 16, 0.0, 8},
+      {"override 0 beats the setting", 0, "5", false, 16, 0.0, 0},
+      {"address-space limit beats the setting", -1, "5", true, 16, 0.0, 0},
+      {"setting 0", -1, "0", false, 16, 0.0, 0},
+      {"setting N on few cores and a full load", -1, "3", false, 2, 9.0, 3},
+      {"setting capped at 8", -1, "12", false, 16, 0.0, 8},
+      {"quiet 16 cores", -1, "", false, 16, 0.0, 8},
+      {"quiet 32 cores: at most 8", -1, "", false, 32, 0.0, 8},
+      {"quiet 6 cores: half of them", -1, "", false, 6, 0.0, 3},
+      {"quiet 4 cores", -1, "", false, 4, 0.0, 2},
+      {"3 cores: off", -1, "", false, 3, 0.0, 0},
+      {"load unknown: all idle", -1, "", false, 8, -1.0, 4},
+      {"half the idle cores", -1, "", false, 16, 6.2, 4},
+      {"loaded: fewer than 2 is off", -1, "", false, 8, 5.5, 0},
+      {"just 2", -1, "", false, 8, 4.0, 2},
+      {"an unreadable setting is the default", -1, "x", false, 16, 0.0, 8},
+  };
+  for (const Case& c : cases) {
+    dosfs::ReadAheadInputs in;
+    in.test_override = c.test_override;
+    in.setting = c.setting;
+    in.address_space_limited = c.limited;
+    in.cores = c.cores;
+    in.load = c.load;
+    EXPECT_EQ(dosfs::read_ahead_workers(in), c.workers) << c.name;
   }
 }
 

@@ -64,6 +64,20 @@ TEST(ShellResources, AcceleratorsDeliverTheirCommands) {
   reset_program();
 }
 
+// The keys beside the described table: five entries, none of them a key of the first table (a
+// key there would never reach this one), Ctrl+C giving the Clip command 107.
+TEST(ShellResources, MoreAcceleratorsBesideTheDescribedOnes) {
+  const std::vector<ACCEL> more = corvane_more_accelerators();
+  std::string entries;
+  for (const ACCEL& a : more) entries += std::to_string(a.fVirt) + ":" + std::to_string(a.key) + ">" + std::to_string(a.cmd) + " ";
+  EXPECT_EQ(entries, "11:79>110 19:79>111 7:9>109 3:27>112 139:67>107 ");
+  for (const ACCEL& a : more) {
+    for (const ACCEL& b : corvane_accelerators()) {
+      EXPECT_FALSE(a.key == b.key && (a.fVirt & 0x1C) == (b.fVirt & 0x1C)) << "key " << a.key << " is in both tables";
+    }
+  }
+}
+
 TEST(ShellResources, AboutDialogTemplate) {
   const winsys::DialogTemplate dialog = corvane_about_dialog();
   EXPECT_EQ(dialog.style, WS_POPUP | WS_CAPTION | DS_MODALFRAME);

@@ -78,6 +78,16 @@ TEST(TerminalCells, TextAsShown) {
       {"a combining mark joins", "e\xCC\x81", true, {"e", "\xCC\x81"}, {1, 0}},
       {"ASCII output", "\xC3\xA9t\xC3\xA9", false, {"?", "t", "?"}, {1, 1, 1}},
       {"ASCII output, invalid byte", "\xFF", false, {"?"}, {1}},
+      // the bidi controls and the zero-width characters act unseen in a terminal: shown as controls
+      {"right-to-left override and pop", "a\xE2\x80\xAE" "b\xE2\x80\xAC", true, {"a", "\xC2\xB7", "b", "\xC2\xB7"}, {1, 1, 1, 1}},
+      {"embedding and override, the first", "\xE2\x80\xAA", true, {"\xC2\xB7"}, {1}},
+      {"isolates, first and last", "\xE2\x81\xA6\xE2\x81\xA9", true, {"\xC2\xB7", "\xC2\xB7"}, {1, 1}},
+      {"zero-width space to right-to-left mark", "\xE2\x80\x8B\xE2\x80\x8F", true, {"\xC2\xB7", "\xC2\xB7"}, {1, 1}},
+      {"byte order mark", "x\xEF\xBB\xBF", true, {"x", "\xC2\xB7"}, {1, 1}},
+      {"Arabic letter mark", "\xD8\x9C", true, {"\xC2\xB7"}, {1}},
+      {"bidi control, ASCII output", "\xE2\x80\xAE", false, {"?"}, {1}},
+      {"next to them, drawn as they are", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF", true,
+       {"\xE2\x80\x8A", "\xE2\x80\x90", "\xE2\x80\xAF"}, {1, 1, 1}},
   };
   for (const Case& c : cases) {
     const auto shown = terminal::shown_chars(c.in, c.utf8);

@@ -170,6 +170,35 @@ TEST_F(TerminalProgram, StartScreenShowsEveryControlFromNarrowestToWidest) {
   }
 }
 
+// A label is cut only when its text does not fit: where its own cells are too few, the free cells
+// beside it lend room (the label before the combo box, the combo box's " All Exact Matches", the
+// Cancel button's "neXt subDIR", the Search button's "Stop Search" over its frame's sides; a wide
+// character takes two columns). A results line is cut at the edge only, blanks and all.
+TEST_F(TerminalProgram, LabelsAreWholeWhereTheWindowHasRoom) {
+  const std::string wide = "Listing \xE5\xAD\x97...";  // a CJK character: two columns
+  for (int cols : {80, 100, 160}) {
+    SCOPED_TRACE("columns " + std::to_string(cols));
+    run(cols, 30, {[&] {
+          SendMessage(HOWMANYWND, CB_SETCURSEL, 5, 0);
+          SetWindowText(CANCELWND, "ne&Xt subDIR");
+          SetWindowText(SEARCHWND, "&Stop Search");
+          const std::string blanks = "C:\\A.TXT ... " + std::string(static_cast<size_t>(cols) - 20, ' ') + "tail end";
+          SendMessage(FOUNDWND, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(blanks.c_str()));
+          const std::string all = joined(rows_of(compose(cols, 30)));
+          for (const char* want : {"Listing ...[ All Exact Matches\xE2\x96\xBC]", "[ neXt subDIR ]", "Stop Search",
+                                   "Search All Fixed Drives", "Items Found ..."}) {
+            EXPECT_NE(all.find(want), std::string::npos) << want << " in\n" << all;
+          }
+          // The line runs to the list's edge: its blanks stay, the cut comes at the last column.
+          const std::string shown = "C:\\A.TXT ... " + std::string(static_cast<size_t>(cols) - 20, ' ') + "tail\xE2\x80\xA6";
+          EXPECT_NE(all.find("\xE2\x94\x82" + shown), std::string::npos) << all;
+          SetWindowText(LISTCAPWND, wide.c_str());
+          const std::string again = joined(rows_of(compose(cols, 30)));
+          EXPECT_NE(again.find("Listing \xE5\xAD\x97...["), std::string::npos) << again;
+        }});
+  }
+}
+
 TEST_F(TerminalProgram, SharedCellsAtTheNarrowestLayout) {
   // At 304 pixels the edit box (5..234) and the Search button (239..299) both reach column 29:
   // the edit box has more pixels there, so the button keeps its frame whole from column 30 on.

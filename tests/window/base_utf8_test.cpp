@@ -98,6 +98,25 @@ TEST(Utf8, CodePointsAndPackedCharactersGoBothWays) {
   EXPECT_EQ(base::utf8_count(""), 0u);
 }
 
+TEST(Utf8, AnUnfinishedSequenceIsTheStartOfOneCutShort) {
+  struct Case {
+    std::string bytes;
+    bool unfinished;
+  };
+  const Case cases[] = {
+      {"\xC3", true},          {"\xE2\x82", true},   {"\xF0\x9F\x98", true}, {"\xF4\x8F", true},
+      {"\xC3\xA9", false},     // whole
+      {"a", false},             {"", false},
+      {"\x80", false},          // starts nothing
+      {"\xE0\x80", false},      // could only go on as an overlong form
+      {"\xED\xA0", false},      // a surrogate's start
+      {"\xF4\x90", false},      // above U+10FFFF
+      {"\xE2\x41", false},      // a second byte that continues nothing
+      {"\xF5", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::utf8_unfinished(c.bytes), c.unfinished) << testing::PrintToString(c.bytes);
+}
+
 TEST(Mnemonic, MarksShowTheirCharacterAndNameTheKey) {
   struct Case {
     std::string text, shown;

@@ -90,6 +90,19 @@ TEST_F(List, LinesAreCopiedAndTheListRefusesThePastItsCapacity) {
   EXPECT_TRUE(notes().empty());
 }
 
+// A list whose every line is empty holds no bytes at all: copying its lines copies nothing and
+// still ends each with its zero (the sanitizer build catches a copy from no memory).
+TEST_F(List, AListOfEmptyLinesCopiesEmptyTexts) {
+  make_list(0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(add(""), i);
+  for (int i = 0; i < 3; ++i) {
+    char buf[8] = "xxxxxxx";
+    EXPECT_EQ(SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0), 0) << "line " << i;
+    EXPECT_EQ(SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)), 0) << "line " << i;
+    EXPECT_EQ(buf[0], '\0') << "line " << i;
+  }
+}
+
 TEST_F(List, LinesKeepTheirBytesThroughInsertsDeletesAndRefills) {
   make_list(0);
   std::vector<std::string> model;

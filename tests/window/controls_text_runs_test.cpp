@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "base/utf8.h"
 #include "platform/window/controls/controls.h"
 #include "platform/window/controls/text_runs.h"
 #include "platform/window/winsys.h"
@@ -64,6 +65,57 @@ TEST(TextRuns, PrefixWidthsEqualTheWholePrefixMeasuredAfterEveryReplacement) {
       ASSERT_EQ(runs.total(text), plain_prefix(text, text.size()));
     }
   }
+}
+
+// A measure like a TrueType font's: a text is as wide as its characters advance (7 pixels each)
+// plus what the last one's ink reaches past its advance (1 pixel for a byte outside UTF-8, drawn
+// as U+FFFD). Widths of pieces do not add up to the width of the whole.
+class Overhang : public winsys::TextMeasure {
+ public:
+  int width(std::string_view utf8, winsys::Font) const override {
+    int w = 0;
+    size_t last = 0;
+    for (size_t i = 0; i < utf8.size(); i = controls::utf8_next(utf8, i)) {
+      w += 7;
+      last = i;
+    }
+    if (!utf8.empty() && base::utf8_sequence_length(utf8, last) == 0) ++w;
+    return w;
+  }
+  int line_height(winsys::Font) const override { return 16; }
+};
+
+TEST(TextRuns, PrefixWidthsEqualTheWholePrefixWhenPiecesDoNotAddUp) {
+  Overhang overhang;
+  winsys::set_text_measure(&overhang);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    // 257 bytes 0xE9 and longer, and random texts with broken bytes
+    std::string text = seed == 1 ? std::string(257, '\xE9') : random_text(rng, 300 + rng() % 1500);
+    controls::TextRuns runs;
+    runs.reset(text);
+    for (int step = 0; step < 30; ++step) {
+      for (size_t n = 0; n <= text.size(); n = controls::utf8_next(text, n)) {
+        ASSERT_EQ(runs.prefix(text, n), plain_prefix(text, n)) << "seed " << seed << " step " << step << " at " << n;
+        if (n == text.size()) break;
+      }
+      ASSERT_EQ(runs.total(text), plain_prefix(text, text.size())) << "seed " << seed << " step " << step;
+      // each run starts where its first character stands in the whole text
+      for (const controls::TextRuns::Run& r : runs.runs(text)) {
+        const size_t first_end = controls::utf8_next(text, r.start);
+        ASSERT_EQ(r.x, plain_prefix(text, first_end) - overhang.width(std::string_view(text).substr(r.start, first_end - r.start), winsys::Font::Normal))
+            << "seed " << seed << " step " << step << " run at " << r.start;
+      }
+      size_t a = random_start(rng, text), b = random_start(rng, text);
+      if (a > b) std::swap(a, b);
+      if (rng() % 3 == 0) b = a;
+      std::string ins = rng() % 3 == 0 ? std::string() : (rng() % 2 ? std::string(1 + rng() % 300, '\xE9') : random_text(rng, rng() % 6));
+      if (a == b && ins.empty()) continue;
+      text.replace(a, b - a, ins);
+      runs.replaced(text, a, b - a, ins.size());
+    }
+  }
+  winsys::set_text_measure(nullptr);
 }
 
 // A measure of its own, to see that the runs measure again when the measure changes.

@@ -1,4 +1,4 @@
-// The accelerator table, the About dialog and the icon of the program.
+// The accelerator tables, the About dialog and the icon of the program.
 #include "app/common/resources.h"
 
 #include "app/common/icon.h"
@@ -7,6 +7,8 @@ namespace {
 
 constexpr BYTE ALT_KEY = FVIRTKEY | FNOINVERT | FALT;  // 0x13
 constexpr BYTE PLAIN_KEY = FVIRTKEY | FNOINVERT;       // 0x03
+constexpr BYTE CTRL_KEY = FVIRTKEY | FNOINVERT | FCONTROL;  // 0x0B
+constexpr BYTE SHIFT_KEY = FVIRTKEY | FNOINVERT | FSHIFT;   // 0x07
 
 }  // namespace
 
@@ -25,6 +27,16 @@ std::vector<ACCEL> corvane_accelerators() {
       {ALT_KEY, 'I', 8},                   // IDFOUND
       {ALT_KEY, 'S', 2},                   // IDSEARCH
       {ALT_KEY | FACCEL_END, 'X', 108},    // IDNEXT, the last entry
+  };
+}
+
+std::vector<ACCEL> corvane_more_accelerators() {
+  return {
+      {CTRL_KEY, 'O', 110},                // IDOPENFILE
+      {ALT_KEY, 'O', 111},                 // IDOPENFOLDER
+      {SHIFT_KEY, VK_TAB, 109},            // IDBACKTAB
+      {PLAIN_KEY, VK_ESCAPE, 112},         // IDCLOSEREAD
+      {CTRL_KEY | FACCEL_END, 'C', 107},   // IDCLIP, the last entry
   };
 }
 
@@ -53,6 +65,7 @@ winsys::DialogTemplate corvane_about_dialog() {
 
 void register_corvane_resources() {
   winsys::register_accelerators("Accelerators_1", corvane_accelerators());
+  winsys::register_accelerators("Accelerators_2", corvane_more_accelerators());
   winsys::register_dialog_template("Dialog_2", corvane_about_dialog());
   winsys::register_icon("ICON_3", corvane_icon_image());
 }

@@ -1,6 +1,7 @@
 #include "app/drive/driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -160,6 +161,8 @@ class Driver {
       pending_.clear();
       peeks_ = 0;
     }
+    // `print elapsed` counts from here: every input command, one fired by `during` too.
+    if (is_input(c.op)) input_began_ = std::chrono::steady_clock::now();
     switch (c.op) {
       case Op::Answer:
         backend_.queue_answer(c.answer == Answer::Yes ? IDYES : c.answer == Answer::No ? IDNO : IDOK);
@@ -481,6 +484,13 @@ class Driver {
                " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
         }
         break;
+      case PrintWhat::Elapsed: {
+        const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - input_began_;
+        char text[48];
+        std::snprintf(text, sizeof text, "elapsed: %.3f", ms.count());
+        emit(text);
+        break;
+      }
       case PrintWhat::All:
         for (PrintWhat w : {PrintWhat::List, PrintWhat::Selected, PrintWhat::Status, PrintWhat::Edit, PrintWhat::Buttons,
                             PrintWhat::Checks, PrintWhat::Combo, PrintWhat::Focus, PrintWhat::Clipboard, PrintWhat::Mode})
@@ -510,6 +520,8 @@ class Driver {
   std::vector<const Command*> pending_;  // `during` lines for the next input command
   std::vector<Registered> active_;       // those of the input command being worked off
   long long peeks_ = 0;
+  // When the last input command began (before any: when the driver started).
+  std::chrono::steady_clock::time_point input_began_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace

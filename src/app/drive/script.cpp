@@ -168,6 +168,7 @@ constexpr PrintName kPrintNames[] = {
     {"edit", PrintWhat::Edit},   {"buttons", PrintWhat::Buttons},   {"checks", PrintWhat::Checks},
     {"combo", PrintWhat::Combo}, {"focus", PrintWhat::Focus},       {"clipboard", PrintWhat::Clipboard},
     {"mode", PrintWhat::Mode},   {"layout", PrintWhat::Layout},     {"all", PrintWhat::All},
+    {"elapsed", PrintWhat::Elapsed},
 };
 
 // "'word'", built by appending (GCC 12 at -O3 takes a text put in front of a string for an

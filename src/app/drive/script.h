@@ -28,7 +28,8 @@ enum class Op {
 
 enum class Answer { Ok, Yes, No };
 enum class ClickModifier { None, Shift, Ctrl };
-enum class PrintWhat { List, Selected, Status, Edit, Buttons, Checks, Combo, Focus, Clipboard, Mode, Layout, All };
+enum class PrintWhat { List, Selected, Status, Edit, Buttons, Checks, Combo, Focus, Clipboard, Mode, Layout, All,
+                       Elapsed };
 
 // One key with its modifiers, as `key` names it.
 struct KeyStroke {

@@ -141,8 +141,9 @@ void end_drive_search();
 // search hands over which files it reads (the entries a find with `mask` lists whose 8.3 name
 // `eligible` accepts; the test must be safe to call from any thread), the starts of those files.
 // Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it off,
-// CORVANE_READAHEAD=N asks for N workers (8 at most); by default min(cores - 1, 8), and off on
-// fewer than four cores or when no thread can be had.
+// CORVANE_READAHEAD=N asks for N workers (8 at most); the default count is read_ahead_workers()
+// below. A text search without file read-ahead stops the workers (listings ahead would save it
+// little). When no thread can be had, read-ahead is off.
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
 // Tests: the number of read-ahead workers from the next search on (0: off; -1: as
 // CORVANE_READAHEAD and the cores say) and whether file contents are read ahead (0 or 1; -1: as
@@ -164,6 +165,19 @@ int open_file_count();  // files open through _lopen / OpenFile right now
 void reset();
 
 // ---- the pure rules, and what tests look at
+// What decides the number of read-ahead workers.
+struct ReadAheadInputs {
+  int test_override = -1;              // set_read_ahead's count (-1: none)
+  std::string setting;                 // CORVANE_READAHEAD ("" when unset)
+  bool address_space_limited = false;  // RLIMIT_AS is set
+  int cores = 1;                       // the cores this process may run on
+  double load = -1;                    // the one-minute load average (-1: unknown)
+};
+// The test override first (at most 8); then off under an address-space limit (the workers'
+// stacks would come out of what the program may use); then CORVANE_READAHEAD (0 off, N workers,
+// at most 8); by default min(cores - 1, idle cores / 2, 8), where the idle cores are the cores
+// less the load average rounded up, and off when that is below 2 or on fewer than four cores.
+int read_ahead_workers(const ReadAheadInputs& inputs);
 // The same, with the test for "the mount point is a directory" handed in (the two-argument form
 // asks the host with stat).
 std::vector<Drive> drives_from_mountinfo(const std::string& mountinfo,
@@ -186,5 +200,9 @@ int find_searches_in_use();
 // the file system opens it (an empty function: none). Lets a test change the tree between a
 // listing and an open.
 void set_open_hook(std::function<void(const std::string& host_path)> hook);
+// Test hook: called with every folder read ('L') and every file opened ('O') on the host, by
+// whichever thread makes the call (the read-ahead's workers too), so it must be safe on any
+// thread; set it only while no search runs. An empty function: none.
+void set_host_recorder(std::function<void(char call, const std::string& host_path)> recorder);
 
 }  // namespace dosfs

@@ -45,8 +45,12 @@ struct Listing {
   ino_t ino = 0;
   ListingPtr parent;     // the directory it was opened in; null at a drive's root
   // Its descriptor, kept during a per-drive search (else -1: it is opened again, one component at
-  // a time from the drive's root, when it is needed). Set before the listing is shared, closed
-  // only by the thread that ends the search.
+  // a time from the drive's root, when it is needed). Set before the listing is shared. Closed by
+  // whichever comes first: ~Listing, on the thread that lets go of the last hold (a read-ahead
+  // worker for what the program disposed of, else the program's thread), or close_kept_dir_fds()
+  // when the search ends. The two never race: ~Listing takes the listing out of the kept set
+  // under its lock before it closes, and close_kept_dir_fds() runs on the program's thread only
+  // after the workers are joined, when every listing left is the program's alone.
   mutable int fd = -1;
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
   ~Listing();
@@ -100,6 +104,8 @@ bool on_pseudo_fs(int fd, dev_t dev);
 int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
 // The test hook (see set_open_hook), called with the host path about to be opened.
 void call_open_hook(const std::string& dir, std::string_view name);
+// The test recorder (see set_host_recorder), on any thread, with a call and its host path.
+void record_host_call(char call, const std::string& dir, std::string_view name);
 // Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
                                            const std::string& host_dir,
@@ -123,9 +129,6 @@ bool fault_read();
 
 // Reset hooks of each part.
 void reset_drives();
-void reset_listings();
-void reset_finds();
-void reset_files();
-void release_parked_files();
+
 
 }  // namespace dosfs::detail

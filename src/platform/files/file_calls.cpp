@@ -10,61 +10,18 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/file_system.h"
 #include "platform/files/readahead.h"
-
-#include <memory>
 
 namespace dosfs::detail {
 namespace {
 
-constexpr int kHandles = 32;
-constexpr HFILE kFirstHandle = 5;  // 0 to 4 were the standard devices
+HandleTable& files() { return fs().files; }
 
-// A regular file's entry in its folder's listing.
-struct FileRef {
-  ListingPtr listing;
-  uint32_t index = 0;
-};
-
-// What OF_REOPEN needs of an earlier OF_READ: the record's path does not hold a long one, so the
-// whole path and the entry it named are kept here, for a few records.
-struct Reopen {
-  const OFSTRUCT* record = nullptr;
-  std::string dos_path;
-  FileRef file;
-  uint64_t last_use = 0;
-  // During a per-drive search the descriptor (and what was read ahead) stays here across the
-  // program's close, for its reopen of the same file.
-  std::unique_ptr<FileAhead> parked;
-};
-constexpr int kReopens = 8;
-
-// A handle opened during a per-drive search: its descriptor belongs to `ahead`, and reads go
-// through `position`, from what was read ahead where that holds the whole chunk asked for.
-struct Kept {
-  std::unique_ptr<FileAhead> ahead;
-  int64_t position = 0;
-  const OFSTRUCT* record = nullptr;  // the record it was opened with, where it parks on close
-};
-
-struct FileState {
-  int fds[kHandles];
-  Kept kept[kHandles];
-  Reopen reopens[kReopens];
-  uint64_t clock = 0;
-  FileState() {
-    for (int& fd : fds) fd = -1;
-  }
-};
-FileState& files() {
-  static FileState s;
-  return s;
-}
-
-int* fd_of(HFILE h) {
+Handle* handle_of(HFILE h) {
   const int i = h - kFirstHandle;
-  if (i < 0 || i >= kHandles || files().fds[i] < 0) return nullptr;
-  return &files().fds[i];
+  if (i < 0 || i >= kHandles || !files().handles[i].file) return nullptr;
+  return &files().handles[i];
 }
 
 // Error codes as DOS gave them in the open-file record.
@@ -86,49 +43,76 @@ uint16_t resolve_file(const std::string& dos_path, FileRef* file) {
   return 0;
 }
 
-// True when `ahead` is still what a plain open of the entry would meet. At a reopen the name is
-// looked up again (device and inode); a file whose size or times changed since it was read ahead
-// is then read again from its descriptor. For a file just read ahead its descriptor is enough:
-// a file deleted or replaced since has lost a link (its change time moved), so any change to it
-// sends the open the plain way.
-bool still_same(const FileRef& file, FileAhead& ahead, bool reopen) {
-  struct stat held;
-  if (::fstat(ahead.fd, &held) != 0 || held.st_nlink == 0) return false;
-  const bool changed = held.st_size != ahead.st.st_size || held.st_mtim.tv_sec != ahead.st.st_mtim.tv_sec ||
-                       held.st_mtim.tv_nsec != ahead.st.st_mtim.tv_nsec ||
-                       held.st_ctim.tv_sec != ahead.st.st_ctim.tv_sec ||
-                       held.st_ctim.tv_nsec != ahead.st.st_ctim.tv_nsec || held.st_nlink != ahead.st.st_nlink;
-  if (!reopen) return !changed;
+// What the entry's name stands for on the host now (following it when it is a link). False when
+// it cannot be looked up.
+bool stat_name(const FileRef& file, struct stat* now) {
   const Listing& l = *file.listing;
   const Entry& e = l.entries[file.index];
   bool owned;
   const int dir = dir_fd(l, &owned);
   if (dir < 0) return false;
-  struct stat now;
-  const std::string_view name = l.host_name(e);
-  const int r = ::fstatat(dir, name.data(), &now, (e.flags & kEntryLink) ? 0 : AT_SYMLINK_NOFOLLOW);
+  const std::string_view name = l.host_name(e);  // followed by a zero byte in `names`
+  const int r = ::fstatat(dir, name.data(), now, (e.flags & kEntryLink) ? 0 : AT_SYMLINK_NOFOLLOW);
   if (owned) ::close(dir);
-  if (r != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino) return false;
-  if (changed) {
-    std::free(ahead.data);
-    ahead.data = nullptr;
-    ahead.length = 0;
-    ahead.whole = false;
-    ahead.st = held;
-  }
+  return r == 0;
+}
+
+// Whether a prepared file's descriptor still reaches a file with a link (one deleted or replaced
+// since has lost its link and moved its change time), and whether its size, times and links are
+// still what they were when it was read (`unchanged`). Changes nothing.
+bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
+  if (::fstat(ahead.fd, held) != 0 || held->st_nlink == 0) return false;
+  const struct stat& was = ahead.st;
+  *unchanged = held->st_size == was.st_size && held->st_mtim.tv_sec == was.st_mtim.tv_sec &&
+               held->st_mtim.tv_nsec == was.st_mtim.tv_nsec && held->st_ctim.tv_sec == was.st_ctim.tv_sec &&
+               held->st_ctim.tv_nsec == was.st_ctim.tv_nsec && held->st_nlink == was.st_nlink;
   return true;
 }
 
+// What file read-ahead has for the entry, checked to be what a plain open would meet, or null.
+// At a reopen it is the descriptor kept from the program's close of the same file: the name is
+// looked up again and the descriptor used only while the name stands for its (device, inode);
+// if the file's size or times changed, what was read ahead is dropped and the file read again
+// through the descriptor. Otherwise it is what the workers prepared: a file changed since it was
+// read ahead is opened the plain way.
+std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen) {
+  if (reopen) {
+    struct stat now;
+    if (stat_name(file, &now)) {
+      std::unique_ptr<FileAhead> parked = readahead::unpark(now.st_dev, now.st_ino);
+      if (parked) {
+        struct stat held;
+        bool unchanged;
+        if (!still_linked(*parked, &held, &unchanged)) {
+          readahead::dispose(std::move(parked));
+          return nullptr;
+        }
+        if (!unchanged) {
+          std::free(parked->data);
+          parked->data = nullptr;
+          parked->length = 0;
+          parked->whole = false;
+          parked->st = held;
+        }
+        return parked;
+      }
+    }
+  }
+  std::unique_ptr<FileAhead> ahead(readahead::take_file(file.listing, file.index));
+  struct stat held;
+  bool unchanged = false;
+  if (ahead && !(still_linked(*ahead, &held, &unchanged) && unchanged)) readahead::dispose(std::move(ahead));
+  return ahead;
+}
+
 // Opens a file's entry for reading without blocking; only a regular file is kept. Answers a
-// handle or -1, with the DOS error in *error. During a per-drive search, `parked` (a descriptor
-// kept from the same record's last close) or what the read-ahead prepared is used where it still
-// names the same file; else the file is opened the plain way.
-HFILE open_host(const FileRef& file, uint16_t* error, const OFSTRUCT* record = nullptr,
-                std::unique_ptr<FileAhead> parked = nullptr) {
+// handle or -1, with the DOS error in *error. While file read-ahead runs, what it has for the
+// file is used where it still names the same file; else the file is opened the plain way.
+HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reopen) {
   auto& f = files();
   int slot = -1;
   for (int i = 0; i < kHandles && slot < 0; ++i)
-    if (f.fds[i] < 0) slot = i;
+    if (!f.handles[i].file) slot = i;
   if (slot < 0) {
     *error = kTooManyOpen;
     return HFILE_ERROR;
@@ -137,37 +121,26 @@ HFILE open_host(const FileRef& file, uint16_t* error, const OFSTRUCT* record = n
     *error = kAccessDenied;
     return HFILE_ERROR;
   }
-  if (readahead::files_active()) {
-    std::unique_ptr<FileAhead> ahead = std::move(parked);
-    const bool reopen = ahead != nullptr;
-    if (!ahead) ahead.reset(readahead::take_file(file.listing, file.index));
-    if (ahead && !still_same(file, *ahead, reopen)) readahead::dispose(std::move(ahead));
-    if (!ahead) {
-      const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
-      if (fd < 0) {
-        if (*error == kPathNotFound) *error = kFileNotFound;
-        return HFILE_ERROR;
-      }
-      ahead.reset(new (std::nothrow) FileAhead);
-      if (!ahead) {
-        f.fds[slot] = fd;  // kept the plain way
-        *error = 0;
-        return HFILE(kFirstHandle + slot);
-      }
-      ahead->fd = fd;
-      ::fstat(fd, &ahead->st);
+  const bool ahead = readahead::files_active();
+  std::unique_ptr<FileAhead> opened;
+  if (ahead) opened = prepared_file(file, reopen);
+  if (!opened) {
+    const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
+    if (fd < 0) {
+      if (*error == kPathNotFound) *error = kFileNotFound;
+      return HFILE_ERROR;
     }
-    f.fds[slot] = ahead->fd;
-    f.kept[slot] = Kept{std::move(ahead), 0, record};
-    *error = 0;
-    return HFILE(kFirstHandle + slot);
+    opened.reset(new (std::nothrow) FileAhead);
+    if (!opened) {
+      ::close(fd);
+      *error = kTooManyOpen;
+      return HFILE_ERROR;
+    }
+    opened->fd = fd;
+    // The (device, inode) it is kept by across a close, and what a reopen checks.
+    if (ahead) ::fstat(fd, &opened->st);
   }
-  const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
-  if (fd < 0) {
-    if (*error == kPathNotFound) *error = kFileNotFound;
-    return HFILE_ERROR;
-  }
-  f.fds[slot] = fd;
+  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead};
   *error = 0;
   return HFILE(kFirstHandle + slot);
 }
@@ -178,28 +151,11 @@ bool read_only_mode(unsigned mode) { return (mode & ~0x70u) == 0; }
 
 }  // namespace
 
-void reset_files() {
-  auto& f = files();
-  for (int i = 0; i < kHandles; ++i) {
-    if (f.kept[i].ahead) {
-      f.kept[i] = Kept{};
-    } else if (f.fds[i] >= 0) {
-      ::close(f.fds[i]);
-    }
-    f.fds[i] = -1;
-  }
-  for (auto& r : f.reopens) r = Reopen{};
-}
-
-void release_parked_files() {
-  for (auto& r : files().reopens) r.parked.reset();
-}
-
 }  // namespace dosfs::detail
 
 int dosfs::open_file_count() {
   int n = 0;
-  for (int fd : detail::files().fds) n += fd >= 0 ? 1 : 0;
+  for (const auto& h : detail::files().handles) n += h.file ? 1 : 0;
   return n;
 }
 
@@ -210,7 +166,6 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
   const bool reopen = (mode & OF_REOPEN) != 0;
   std::string dos_path;
   FileRef host;
-  std::unique_ptr<FileAhead> parked;
   uint16_t error = 0;
   if (!read_only_mode(mode & ~OF_REOPEN)) {
     error = kAccessDenied;
@@ -228,7 +183,6 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
       kept->last_use = ++f.clock;
       dos_path = kept->dos_path;
       host = kept->file;
-      parked = std::move(kept->parked);
     } else {
       error = resolve_file(dos_path, &host);
     }
@@ -239,7 +193,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
     error = resolve_file(dos_path, &host);
   }
   HFILE h = HFILE_ERROR;
-  if (error == 0) h = open_host(host, &error, record, std::move(parked));
+  if (error == 0) h = open_host(host, &error, true, reopen);
   const dosfs::Drive* drive = nullptr;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     const char letter = dos_path[0] >= 'a' ? char(dos_path[0] - 32) : dos_path[0];
@@ -273,7 +227,6 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
     }
     slot->record = record;
     slot->file = host;
-    readahead::dispose(std::move(slot->parked));
     slot->last_use = ++f.clock;
   }
   return h;
@@ -298,107 +251,81 @@ HFILE _lopen(const char* path, int mode) try {
   FileRef host;
   if (resolve_file(path, &host) != 0) return HFILE_ERROR;
   uint16_t error;
-  return open_host(host, &error);
+  return open_host(host, &error, false, false);
 } catch (const std::bad_alloc&) {
   return HFILE_ERROR;
 }
 
 int _lread(HFILE file, void* buffer, unsigned count) {
   using namespace dosfs::detail;
-  int* fd = fd_of(file);
-  if (fd == nullptr || (buffer == nullptr && count > 0)) return -1;
+  Handle* h = handle_of(file);
+  if (h == nullptr || (buffer == nullptr && count > 0)) return -1;
   if (fault_read()) return -1;
   if (count > unsigned(INT_MAX)) count = unsigned(INT_MAX);
-  Kept& kept = files().kept[file - kFirstHandle];
-  if (kept.ahead) {
-    // A chunk comes whole from what was read ahead, or whole from the file.
-    FileAhead& a = *kept.ahead;
-    const uint64_t at = uint64_t(kept.position);
-    if (a.data && (a.whole || at + count <= a.length)) {
-      const size_t n = at >= a.length ? 0 : std::min<size_t>(count, a.length - at);
-      if (n) std::memcpy(buffer, a.data + at, n);
-      kept.position += int64_t(n);
-      return int(n);
-    }
-    size_t got = 0;
-    while (got < count) {
-      const ssize_t n = ::pread(*fd, static_cast<char*>(buffer) + got, count - got, off_t(at + got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (got == 0) return -1;
-        break;
-      }
-      if (n == 0) break;
-      got += size_t(n);
-    }
-    kept.position += int64_t(got);
-    return int(got);
+  // A chunk comes whole from what was read ahead, or whole from the file.
+  const FileAhead& a = *h->file;
+  const uint64_t at = uint64_t(h->position);
+  if (a.data && (a.whole || at + count <= a.length)) {
+    const size_t n = at >= a.length ? 0 : std::min<size_t>(count, a.length - at);
+    if (n) std::memcpy(buffer, a.data + at, n);
+    h->position += int64_t(n);
+    return int(n);
   }
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(*fd, static_cast<char*>(buffer) + done, count - done);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(a.fd, static_cast<char*>(buffer) + got, count - got, off_t(at + got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return done > 0 ? int(done) : -1;
+      if (got == 0) return -1;
+      break;
     }
     if (n == 0) break;
-    done += size_t(n);
+    got += size_t(n);
   }
-  return int(done);
+  h->position += int64_t(got);
+  return int(got);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin) {
-  int* fd = dosfs::detail::fd_of(file);
-  if (fd == nullptr) return -1;
-  int whence;
+  using namespace dosfs::detail;
+  Handle* h = handle_of(file);
+  if (h == nullptr) return -1;
+  int64_t base = 0;
   switch (origin) {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
-    default: return -1;
-  }
-  dosfs::detail::Kept& kept = dosfs::detail::files().kept[file - dosfs::detail::kFirstHandle];
-  if (kept.ahead) {
-    int64_t base = 0;
-    if (whence == SEEK_CUR) base = kept.position;
-    if (whence == SEEK_END) {
-      const dosfs::detail::FileAhead& a = *kept.ahead;
+    case 0: break;
+    case 1: base = h->position; break;
+    case 2: {
+      const FileAhead& a = *h->file;
       struct stat st;
       if (a.data && a.whole) {
         base = int64_t(a.length);
-      } else if (::fstat(*fd, &st) == 0) {
+      } else if (::fstat(a.fd, &st) == 0) {
         base = st.st_size;
       } else {
         return -1;
       }
+      break;
     }
-    if (offset < 0 && base + offset < 0) return -1;
-    kept.position = base + offset;
-    return kept.position;
+    default: return -1;
   }
-  const off_t at = ::lseek(*fd, off_t(offset), whence);
-  return at < 0 ? -1 : int64_t(at);
+  if (offset < 0 ? base + offset < 0 : base > INT64_MAX - offset) return -1;
+  h->position = base + offset;
+  return h->position;
 }
 
 HFILE _lclose(HFILE file) {
   using namespace dosfs::detail;
-  int* fd = fd_of(file);
-  if (fd == nullptr) return HFILE_ERROR;
-  Kept& kept = files().kept[file - kFirstHandle];
-  if (kept.ahead) {
-    // Parked for the reopen of the same record while the search lasts.
-    Reopen* r = nullptr;
-    for (auto& candidate : files().reopens)
-      if (kept.record && candidate.record == kept.record && candidate.file.listing) r = &candidate;
-    if (r && readahead::files_active()) {
-      readahead::dispose(std::move(r->parked));
-      r->parked = std::move(kept.ahead);
+  Handle* h = handle_of(file);
+  if (h == nullptr) return HFILE_ERROR;
+  // While file read-ahead runs, a file opened through OpenFile stays open for its reopen, and
+  // anything else is let go by a worker; otherwise it is closed here.
+  if (readahead::files_active()) {
+    if (h->reopenable) {
+      readahead::park(std::move(h->file));
+    } else {
+      readahead::dispose(std::move(h->file));
     }
-    readahead::dispose(std::move(kept.ahead));
-    kept = Kept{};
-  } else {
-    ::close(*fd);
   }
-  *fd = -1;
+  *h = Handle{};
   return 0;
 }

@@ -70,6 +70,11 @@ std::function<void(const std::string&)>& open_hook() {
   return hook;
 }
 
+std::function<void(char, const std::string&)>& host_recorder() {
+  static std::function<void(char, const std::string&)> recorder;
+  return recorder;
+}
+
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
 
 }  // namespace
@@ -170,6 +175,11 @@ void call_open_hook(const std::string& dir, std::string_view name) {
   if (hook) hook(name.empty() ? dir : join_host(dir, name));
 }
 
+void record_host_call(char call, const std::string& dir, std::string_view name) {
+  const auto& recorder = host_recorder();
+  if (recorder) recorder(call, name.empty() ? dir : join_host(dir, name));
+}
+
 int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
   *error = 5;
   bool owned;
@@ -180,6 +190,7 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
   }
   const std::string_view name = listing.host_name(e);  // followed by a zero byte in `names`
   call_open_hook(listing.host_dir, name);
+  record_host_call('O', listing.host_dir, name);
   constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = -1;
   if (!(e.flags & kEntryLink)) {
@@ -221,4 +232,8 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
 
 void dosfs::set_open_hook(std::function<void(const std::string& host_path)> hook) {
   detail::open_hook() = std::move(hook);
+}
+
+void dosfs::set_host_recorder(std::function<void(char call, const std::string& host_path)> recorder) {
+  detail::host_recorder() = std::move(recorder);
 }

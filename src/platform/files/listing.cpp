@@ -15,6 +15,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/file_system.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
 
@@ -24,16 +25,7 @@ namespace dosfs {
 namespace detail {
 namespace {
 
-// ---------------------------------------------------------------- faults
-struct FaultState {
-  Faults faults;
-  int opens = 0;
-  int reads = 0;
-};
-FaultState& fault_state() {
-  static FaultState s;
-  return s;
-}
+FaultState& fault_state() { return fs().faults; }
 
 // ---------------------------------------------------------------- reading a directory
 struct linux_dirent64 {
@@ -142,6 +134,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
                                            const std::string& host_dir, const std::atomic<bool>* cancel) {
   ++g_listing_reads;
+  record_host_call('L', host_dir, {});
   std::shared_ptr<Listing> listing;
   try {
     listing = std::make_shared<Listing>();
@@ -275,25 +268,7 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 }
 
 // ---------------------------------------------------------------- the cache
-// Listings stay until the next listing_cache_reset(), with one bound: when a listing is asked for,
-// every cached listing that is neither one of its ancestors nor among the few used last is let
-// go. The walk lists only the directory it visits and that directory's ancestors again (to resume
-// a parent after a subdirectory, to open a file), so those always hit, and the cache never holds
-// more than the depth of the tree plus a few.
-constexpr size_t kRecentKept = 8;
-struct CacheItem {
-  bool drive_root;
-  ListingPtr listing;
-};
-struct Cache {
-  std::list<CacheItem> items;  // most recently used first
-  // by host path; a drive's root is listed without "." and "..", so it has a table of its own
-  std::unordered_map<std::string, std::list<CacheItem>::iterator> index[2];
-};
-Cache& cache() {
-  static Cache c;
-  return c;
-}
+Cache& cache() { return fs().cache; }
 
 bool is_ancestor(const std::string& ancestor, const std::string& path) {
   if (ancestor.size() >= path.size()) return false;
@@ -428,10 +403,8 @@ namespace {
 // Directory parts resolved lately ("C:\DOS\UTIL\" -> its listing), so that the walk's many find
 // firsts in one directory resolve it once. Emptied with the listing cache.
 constexpr size_t kResolvedKept = 64;
-std::unordered_map<std::string, DosDir>& resolved() {
-  static std::unordered_map<std::string, DosDir> r;
-  return r;
-}
+std::unordered_map<std::string, DosDir>& resolved() { return fs().cache.resolved; }
+
 bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out);
 }  // namespace
 
@@ -508,6 +481,21 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
 }
 }  // namespace
 
+namespace {
+std::unique_ptr<FileSystem>& current_file_system() {
+  static std::unique_ptr<FileSystem> current = std::make_unique<FileSystem>();
+  return current;
+}
+}  // namespace
+
+FileSystem& fs() { return *current_file_system(); }
+
+void new_file_system() {
+  // The new one is in force while the old one is let go.
+  std::unique_ptr<FileSystem> old = std::make_unique<FileSystem>();
+  current_file_system().swap(old);
+}
+
 void clear_listings() {
   auto& c = cache();
   c.items.clear();
@@ -516,38 +504,11 @@ void clear_listings() {
   resolved().clear();
 }
 
-void reset_listings() {
-  clear_listings();
-  fault_state() = FaultState{};
-}
 
 // ---------------------------------------------------------------- find first / find next
 namespace {
 
-// The engine's side of a search (the listing, the pattern and the mask); the record holds a slot
-// number, its generation and the position, so a copy of a record goes on from where it was, as
-// on DOS. A new search on a record reuses that record's slot; past kSlots searches at once, the
-// one used longest ago is given up and its record finds no more.
-constexpr int kSlots = 64;
-constexpr uint8_t kMarker = 0xC5;
-struct FindSlot {
-  const uint8_t* owner = nullptr;
-  uint32_t generation = 0;
-  uint64_t last_use = 0;
-  ListingPtr listing;
-  char pattern[11];
-  uint16_t mask = 0;
-};
-struct FindState {
-  FindSlot slots[kSlots];
-  uint32_t generation = 0;
-  uint64_t clock = 0;
-  uint8_t* dta = nullptr;
-};
-FindState& finds() {
-  static FindState s;
-  return s;
-}
+FindSlots& finds() { return fs().finds; }
 
 void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -647,11 +608,6 @@ int find_next(uint8_t* record) {
 
 }  // namespace
 
-void reset_finds() {
-  auto& f = finds();
-  for (auto& s : f.slots) release(s);
-  f.dta = nullptr;
-}
 
 }  // namespace detail
 
@@ -665,8 +621,7 @@ void begin_drive_search() {
 }
 
 void end_drive_search() {
-  detail::readahead::end();
-  detail::release_parked_files();
+  detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
@@ -715,9 +670,7 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) try {
 
 void reset() {
   end_drive_search();
-  detail::reset_finds();
-  detail::reset_files();
-  detail::reset_listings();
+  detail::new_file_system();
   detail::reset_drives();
   DOSERROR = 0;
 }

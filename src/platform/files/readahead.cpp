@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <algorithm>
 #include <cstdlib>
@@ -37,13 +38,50 @@ using Order = std::vector<uint32_t>;
 
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
-constexpr int kMaxThreads = 8;
 constexpr int kBatch = 3;
-constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go  // files a worker takes at once beyond the first
+// files a worker takes at once beyond the first
+constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
-// passed while it runs is Dropped, and its worker throws the result away.
+// passed while it runs is Dropped, and its worker throws the result away. Who changes it, and
+// how, is the engine's invariant (see Engine).
 enum State { Pending, Running, Done, Failed, Dropped };
+
+// The bytes and descriptors that Done jobs hold, against the budget (kMaxHeld, Engine::max_fds).
+struct Budget {
+  std::atomic<size_t> bytes{0};
+  std::atomic<int> fds{0};
+};
+
+// One Done job's share of the budget: its bytes and its one descriptor (a folder's or a file's),
+// counted from take() until release() or the hold's end, whichever comes first; release() twice
+// gives back once. The job's own thread of the moment uses it (see Engine): a worker before it
+// publishes Done and after a failed publication, else whoever holds the engine's lock.
+class BudgetHold {
+ public:
+  BudgetHold() = default;
+  BudgetHold(const BudgetHold&) = delete;
+  BudgetHold& operator=(const BudgetHold&) = delete;
+  ~BudgetHold() { release(); }
+  void take(Budget& budget, size_t bytes) {
+    release();
+    budget_ = &budget;
+    bytes_ = bytes;
+    budget.bytes += bytes;
+    ++budget.fds;
+  }
+  void release() {
+    if (!budget_) return;
+    budget_->bytes -= bytes_;
+    --budget_->fds;
+    budget_ = nullptr;
+    bytes_ = 0;
+  }
+
+ private:
+  Budget* budget_ = nullptr;
+  size_t bytes_ = 0;
+};
 
 struct Job {
   Order order;
@@ -54,11 +92,39 @@ struct Job {
   std::atomic<int> state{Pending};
   ListingPtr listing;                // a folder's result
   std::unique_ptr<FileAhead> file;   // a file's result
-  size_t bytes = 0;
+  BudgetHold hold;                   // what the result counts against the budget while Done
 };
 using JobPtr = std::shared_ptr<Job>;
 
+// The engine's concurrency protocol. The program's thread and the workers share the engine's
+// tables and each job's state; this is what keeps them apart.
+//  - The tables (jobs, pending, folders, files), idle, full, mask, eligible and the trash lists
+//    are read and written under `mutex` only.
+//  - A job's state: Pending -> Running when a worker takes it out of `pending`, under the lock.
+//    Running -> Done for a folder under the lock (its listing's subfolders are queued in the same
+//    turn); Running -> Done or Failed for a file by compare-and-swap without the lock (the file's
+//    read is the slow part). Running -> Dropped by compare-and-swap under the lock when the walk
+//    has passed the job (remove()); a worker whose swap then fails throws its result away.
+//    Done -> Pending (evict_later) is a plain store under the lock: no worker touches a Done job.
+//    A Done job's result (listing, file, hold) is written by its worker before the state is
+//    published and read by others only after they saw Done.
+//  - The program takes a job out of the tables under the lock before it looks at its state; from
+//    then on no worker can find it. If it is still Running, settle() waits on `done`.
+//  - No wake-up is lost: settle() raises `waiting` and then reads the state; a file's worker swaps
+//    the state and then reads `waiting` (wake_waiters). Both are sequentially consistent, so at
+//    least one side sees the other's write: either the program sees the final state and does not
+//    wait, or the worker sees `waiting` > 0 and notifies under the lock, which the program holds
+//    from its increment until it sleeps in the wait. Weakening either side to acquire/release
+//    loses wake-ups.
+//  - The budget (`budget`) is counted only through each job's BudgetHold: taken as the job
+//    becomes Done, given back as the program takes the result, the walk passes the job or a
+//    later job evicts it; a job's end gives back whatever it still holds. With no job left the
+//    budget is zero.
+//  - end() stops and joins every worker before it lets go of any job, prepared file or listing,
+//    and the file system closes the folders' kept descriptors (close_kept_dir_fds) only after
+//    end(): no worker ever uses a descriptor that is closed or reused.
 struct Engine {
+  Budget budget;  // first: the jobs' holds give back into it as the tables go
   std::mutex mutex;
   std::condition_variable work;  // workers wait here
   std::condition_variable done;  // the program (and tests) wait here for a running job
@@ -71,8 +137,6 @@ struct Engine {
   std::atomic<bool> active{false};
   std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
   std::atomic<int> waiting{0};       // program calls waiting for a running job
-  std::atomic<size_t> held{0};       // bytes of Done jobs
-  std::atomic<int> held_fds{0};      // descriptors of Done jobs (a folder's or a file's)
   int idle = 0;                      // workers waiting for work
   // The budget was reached: the workers wait until the program has taken half of what is held,
   // then refill it together (one wake-up for many files, not one for each).
@@ -88,6 +152,18 @@ struct Engine {
 };
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
+
+// Files the program closed during the search, kept open for its reopen of the same file: by the
+// (device, inode) they were opened as, the few used last. The program's thread only.
+struct Parked {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  uint64_t last_use = 0;
+  std::unique_ptr<FileAhead> file;
+};
+constexpr int kParked = 8;
+Parked g_parked[kParked];
+uint64_t g_park_clock = 0;
 Engine& engine() {
   static Engine e;
   return e;
@@ -116,28 +192,19 @@ std::unique_lock<std::mutex> hold(std::mutex& m) {
   return std::unique_lock<std::mutex>(m);
 }
 
+// The worker count from what the machine says now (see read_ahead_workers).
 int wanted_threads() {
-  // Under a limit on the address space every worker's stack would come out of what the program
-  // itself may use (a listing that fits without workers might no longer fit): off.
-  struct rlimit as;
-  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return 0;
-  if (g_threads_override >= 0) return std::min(g_threads_override, kMaxThreads);
+  ReadAheadInputs in;
+  in.test_override = g_threads_override;
   const char* env = std::getenv("CORVANE_READAHEAD");
-  if (env && std::strcmp(env, "0") == 0) return 0;
-  if (env && env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
-  // The program's own thread keeps a core to itself; with fewer than four the workers would only
-  // take time from it, so read-ahead stays off there.
-  // Workers only where cores are idle: on a machine busy with other work they would take time
-  // from the program's thread instead of waiting time.
+  in.setting = env ? env : "";
+  struct rlimit as;
+  in.address_space_limited = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
   cpu_set_t set;
-  int cores = 1;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 4) return 0;
-  int idle = cores;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) in.cores = CPU_COUNT(&set);
   double load = 0;
-  if (getloadavg(&load, 1) == 1) idle = cores - int(load + 0.999);
-  const int n = std::min({cores - 1, idle / 2, kMaxThreads});
-  return n >= 2 ? n : 0;
+  if (getloadavg(&load, 1) == 1) in.load = load;
+  return read_ahead_workers(in);
 }
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
@@ -151,10 +218,7 @@ void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
     e.folders.erase(j->host);
   }
   int expected = Running;
-  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) {
-    e.held -= j->bytes;
-    --e.held_fds;
-  }
+  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) j->hold.release();
   garbage->push_back(j);
 }
 
@@ -169,7 +233,7 @@ void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
 // After the program took something: wakes the workers once half the budget is free again; the
 // lock is held.
 void maybe_refill(Engine& e) {
-  if (e.full && e.held_fds <= e.max_fds / 2 && e.held <= kMaxHeld / 2) {
+  if (e.full && e.budget.fds <= e.max_fds / 2 && e.budget.bytes <= kMaxHeld / 2) {
     e.full = false;
     if (e.idle > 0) e.work.notify_all();
   }
@@ -283,15 +347,13 @@ bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jo
     if (!(earliest < it->first)) return false;
     const JobPtr& j = it->second;
     if (j->state.load() != Done) continue;
-    e.held -= j->bytes;
-    --e.held_fds;
+    j->hold.release();
     try {
       if (j->file) trash_files->push_back(std::move(j->file));
     } catch (const std::bad_alloc&) {
     }
     j->file.reset();
     j->listing.reset();
-    j->bytes = 0;
     j->state = Pending;
     try {
       e.pending.emplace(j->order, j);
@@ -319,14 +381,11 @@ void read_file_job(Engine& e, const JobPtr& job) {
     job->state.compare_exchange_strong(expected, Failed);
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
-    job->bytes = file->length + sizeof(FileAhead);
+    job->hold.take(e.budget, file->length + sizeof(FileAhead));
     job->file = std::move(file);
-    e.held += job->bytes;
-    ++e.held_fds;
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
-      e.held -= job->bytes;  // passed meanwhile
-      --e.held_fds;
+      job->hold.release();  // passed meanwhile
       job->file.reset();
     }
   }
@@ -360,7 +419,7 @@ void worker() {
           lock.lock();
           continue;
         }
-        if (e.held >= kMaxHeld || e.held_fds >= e.max_fds) e.full = true;
+        if (e.budget.bytes >= kMaxHeld || e.budget.fds >= e.max_fds) e.full = true;
         if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
         ++e.idle;
         e.work.wait(lock);
@@ -409,10 +468,8 @@ void worker() {
         job->state.compare_exchange_strong(expected, Failed);
       } else if (job->state.load() == Running) {
         // The lock is held, so nothing drops it now.
-        job->bytes = listing_bytes(*listing);
+        job->hold.take(e.budget, listing_bytes(*listing));
         job->listing = listing;
-        e.held += job->bytes;
-        ++e.held_fds;
         job->state = Done;
         add_jobs(e, kids);
       }
@@ -465,6 +522,7 @@ void end() {
   e.work.notify_all();
   e.done.notify_all();
   for (auto& t : e.threads) t.join();
+  for (Parked& p : g_parked) p = Parked{};
   auto lock = hold(e.mutex);
   e.threads.clear();
   g_disposed.clear();
@@ -476,8 +534,8 @@ void end() {
   e.pending.clear();
   e.folders.clear();
   e.files.clear();
-  e.held = 0;
-  e.held_fds = 0;
+  // Every hold has been given back with its job.
+  assert(e.budget.bytes == 0 && e.budget.fds == 0);
   e.full = false;
   e.idle = 0;
   e.mask = 0;
@@ -507,8 +565,7 @@ ListingPtr take_listing(const std::string& host_dir, const Order& order) {
       e.pending.erase(j->order);
       e.folders.erase(found);
       if (!was_pending && settle(e, lock, j) == Done) {
-        e.held -= j->bytes;
-        --e.held_fds;
+        j->hold.release();
         l = j->listing;
       }
       garbage.push_back(j);
@@ -550,8 +607,7 @@ FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
     e.pending.erase(j->order);
     e.files.erase({listing.get(), index});
     if (!was_pending && settle(e, lock, j) == Done) {
-      e.held -= j->bytes;
-      --e.held_fds;
+      j->hold.release();
       f = j->file.release();
     }
     garbage.push_back(j);
@@ -590,6 +646,29 @@ void dispose(ListingPtr listing) {
     }
     g_disposed_listings.clear();
   }
+}
+
+void park(std::unique_ptr<FileAhead> file) {
+  if (!file || !files_active()) return;
+  Parked* slot = &g_parked[0];
+  for (Parked& p : g_parked) {
+    if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
+      slot = &p;
+      break;
+    }
+    if (!p.file || (slot->file && p.last_use < slot->last_use)) slot = &p;
+  }
+  dispose(std::move(slot->file));
+  slot->dev = file->st.st_dev;
+  slot->ino = file->st.st_ino;
+  slot->last_use = ++g_park_clock;
+  slot->file = std::move(file);
+}
+
+std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino) {
+  for (Parked& p : g_parked)
+    if (p.file && p.dev == dev && p.ino == ino) return std::move(p.file);
+  return nullptr;
 }
 
 void set_threads(int threads, int files) {
@@ -631,3 +710,24 @@ void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
 
 }  // namespace readahead
 }  // namespace dosfs::detail
+
+int dosfs::read_ahead_workers(const ReadAheadInputs& in) {
+  constexpr int kMaxThreads = 8;
+  // A test asks for its count whatever the machine is like.
+  if (in.test_override >= 0) return std::min(in.test_override, kMaxThreads);
+  // Under a limit on the address space every worker's stack would come out of what the program
+  // itself may use (a listing that fits without workers might no longer fit): off.
+  if (in.address_space_limited) return 0;
+  const char* env = in.setting.c_str();
+  if (std::strcmp(env, "0") == 0) return 0;
+  if (env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
+  // The program's own thread keeps a core to itself; with fewer than four the workers would only
+  // take time from it, so read-ahead stays off there. Workers only where cores are idle: on a
+  // machine busy with other work they would take time from the program's thread instead of
+  // waiting time. Fewer than two workers are not worth their hand-over: off.
+  const int cores = std::max(in.cores, 1);
+  if (cores < 4) return 0;
+  const int idle = in.load >= 0 ? cores - int(in.load + 0.999) : cores;
+  const int n = std::min({cores - 1, idle / 2, kMaxThreads});
+  return n >= 2 ? n : 0;
+}

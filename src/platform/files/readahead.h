@@ -50,8 +50,15 @@ void set_threads(int threads, int files);
 void wait_idle();
 // A file the program has finished with: closed and freed by a worker.
 void dispose(std::unique_ptr<FileAhead> file);
-// A listing the program lets go of: if it was the last hold on it, a worker closes its folder.
+// A listing the program lets go of: if it was the last hold on it, a worker closes its folder
+// (else the listing's last holder does, or the search's end: see Listing::fd).
 void dispose(ListingPtr listing);
+// A file the program closed, kept open (with what was read ahead) by the (device, inode) in its
+// `st` for the program's reopen of the same file while file read-ahead runs, and let go otherwise
+// (a few are kept; the search's end lets go of all). unpark() hands one back, or null; the
+// caller checks the name still stands for that (device, inode) before it asks.
+void park(std::unique_ptr<FileAhead> file);
+std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino);
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/host_memory.h"
 #include "base/utf8.h"
 #include "platform/window/wm.h"
 
@@ -82,57 +83,7 @@ void set_clipboard_busy(bool busy) { wm::mem().busy = busy; }
 void set_clipboard_broken(bool broken) { wm::mem().broken = broken; }
 }  // namespace winsys
 
-namespace {
-
-// The start of a small /proc file, read without allocating (the question is how much memory is
-// left, so it must not need any). Empty when the file cannot be read.
-std::string_view read_proc(const char* path, char (&buffer)[4096]) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-  close(fd);
-  return std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-long long leading_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i == text.size() || text[i] < '0' || text[i] > '9') return -1;
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
-// MemAvailable of /proc/meminfo in bytes, or -1.
-long long available_memory() {
-  char buffer[4096];
-  const std::string_view meminfo = read_proc("/proc/meminfo", buffer);
-  const size_t at = meminfo.find("MemAvailable:");
-  if (at == std::string_view::npos) return -1;
-  const long long kilobytes = leading_number(meminfo.substr(at + 13));
-  return kilobytes < 0 ? -1 : kilobytes * 1024;
-}
-
-// What the address-space limit still leaves the process, or -1 when there is no limit.
-long long address_space_left() {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
-  char buffer[4096];
-  const long long pages = leading_number(read_proc("/proc/self/statm", buffer));
-  if (pages < 0) return -1;
-  const long long used = pages * sysconf(_SC_PAGESIZE);
-  const long long left = static_cast<long long>(limit.rlim_cur) - used;
-  return left > 0 ? left : 0;
-}
-
-}  // namespace
-
-long long HostAvailableMemory() {
-  long long largest = available_memory();
-  const long long left = address_space_left();
-  if (left >= 0 && (largest < 0 || left < largest)) largest = left;
-  return largest;
-}
+long long HostAvailableMemory() { return base::host_available_memory(); }
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return wm::allocate(bytes, (flags & GMEM_ZEROINIT) != 0); }
 

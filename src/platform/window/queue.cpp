@@ -346,11 +346,12 @@ HWND key_target() {
   return a;
 }
 
-void queue_key(UINT msg, int vk, bool up) {
+void queue_key(UINT msg, int vk, bool up, bool repeat) {
   HWND target = key_target();
   if (!target) return;
   LPARAM l = 1;
   if (input().keys[VK_MENU]) l |= KF_ALTDOWN_LPARAM;
+  if (repeat) l |= KF_REPEAT_LPARAM;
   if (up) l |= static_cast<LPARAM>(static_cast<int32_t>(0xC0000000u));
   post(target, msg, static_cast<WPARAM>(vk), l);
 }
@@ -394,17 +395,18 @@ void host_event(const HostEvent& e) {
   switch (e.kind) {
     case HostEvent::KeyDown: {
       if (e.vk <= 0 || e.vk > 255) return;
-      if (!in.keys[e.vk]) in.toggles.flip(e.vk);
+      const bool repeat = in.keys[e.vk];
+      if (!repeat) in.toggles.flip(e.vk);
       in.keys[e.vk] = true;
       bool sys = in.keys[VK_MENU] || e.vk == VK_F10;
-      wm::queue_key(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, e.vk, false);
+      wm::queue_key(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, e.vk, false, repeat);
       break;
     }
     case HostEvent::KeyUp: {
       if (e.vk <= 0 || e.vk > 255) return;
       bool sys = in.keys[VK_MENU];
       in.keys[e.vk] = false;
-      wm::queue_key(sys ? WM_SYSKEYUP : WM_KEYUP, e.vk, true);
+      wm::queue_key(sys ? WM_SYSKEYUP : WM_KEYUP, e.vk, true, false);
       break;
     }
     case HostEvent::Char: {

@@ -378,6 +378,8 @@ constexpr BYTE FACCEL_END = 0x80;  // last entry of a table
 
 // keyboard-message lParam: bit 29 is set while Alt is held (context code)
 constexpr LPARAM KF_ALTDOWN_LPARAM = 0x20000000;
+// bit 30 is set in a key-down while the key was already down (the keyboard's repeat)
+constexpr LPARAM KF_REPEAT_LPARAM = 0x40000000;
 
 // ---- message boxes
 constexpr UINT MB_OK = 0x0000;
@@ -489,3 +491,15 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE mem);
 HANDLE GetClipboardData(UINT format);
 BOOL CloseClipboard();
+
+// ---- the desktop (our own: what the old system's shell did for a double click on a file)
+// Opens a host file or folder with the application the desktop gives it, through xdg-open (else
+// `gio open`): the path goes as one argument, never through a shell; the opener runs in a session
+// of its own with its standard streams on /dev/null and no other descriptor of ours, and is never
+// waited for (it is started through a short-lived middle process, so the system reaps it). Answers
+// HOSTOPEN_STARTED once the opener runs, or why nothing was started.
+constexpr int HOSTOPEN_STARTED = 0;
+constexpr int HOSTOPEN_NO_DESKTOP = 1;  // the host shows no desktop (a terminal without a display)
+constexpr int HOSTOPEN_NO_OPENER = 2;   // neither xdg-open nor gio is on PATH
+constexpr int HOSTOPEN_FAILED = 3;      // the opener could not be started
+int HostOpen(LPCSTR host_path);

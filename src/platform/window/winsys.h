@@ -208,6 +208,9 @@ class Backend {
   virtual void set_host_clipboard(const std::string& text) = 0;
   virtual bool host_clipboard(std::string* text) = 0;
   virtual void beep() = 0;
+  // Whether files can be opened on a desktop from this host (HostOpen): a terminal without a
+  // display cannot.
+  virtual bool has_desktop() const { return true; }
   // Asked once by MessageBox before its modal loop takes any message: a backend that answers
   // boxes itself (from a script) returns true with IDOK, IDYES or IDNO.
   virtual bool answer_message_box(HWND box, const char* text, const char* caption, UINT style, int* answer) {

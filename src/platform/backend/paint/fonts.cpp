@@ -2,12 +2,16 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <list>
 #include <map>
 #include <set>
@@ -28,13 +32,151 @@ constexpr int kFallbackAdvance = 6;
 constexpr int kFallbackHeight = 12;
 constexpr int kFallbackTop = 3;
 
+// ---- the configuration, without the user's files when one of them could block
+
+// Whether a configuration path of the user's could block fontconfig's reading (a FIFO, a device or
+// a socket where a file or a folder is expected; a folder whose entries are such). stat() only:
+// nothing is opened.
+bool blocks_when_read(const std::string& path, bool folder_allowed) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;  // missing: fontconfig passes it over
+  if (S_ISREG(st.st_mode)) return false;
+  if (!S_ISDIR(st.st_mode) || !folder_allowed) return true;
+  DIR* d = opendir(path.c_str());
+  if (!d) return false;
+  bool blocks = false;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (blocks_when_read(path + "/" + name, false)) {
+      // fontconfig reads only the *.conf entries of a folder, but a folder that is not a file
+      // among them it would try to read as one
+      struct stat es;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0 && stat((path + "/" + name).c_str(), &es) == 0 &&
+          !S_ISDIR(es.st_mode)) {
+        blocks = true;
+        break;
+      }
+    }
+  }
+  closedir(d);
+  return blocks;
+}
+
+// The user's configuration files as the system's configuration names them (its "xdg" and "~"
+// includes).
+bool user_configuration_blocks() {
+  std::string config_home;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') config_home = x;
+  const char* home = std::getenv("HOME");
+  if (config_home.empty() && home && *home) config_home = std::string(home) + "/.config";
+  std::vector<std::string> paths;
+  if (!config_home.empty()) {
+    paths.push_back(config_home + "/fontconfig/fonts.conf");
+    paths.push_back(config_home + "/fontconfig/conf.d");
+  }
+  if (home && *home) {
+    paths.push_back(std::string(home) + "/.fonts.conf");
+    paths.push_back(std::string(home) + "/.fonts.conf.d");
+  }
+  for (const std::string& p : paths) {
+    if (blocks_when_read(p, true)) return true;
+  }
+  return false;
+}
+
+// A configuration file's text, read only when it is a regular file (never waited on).
+bool read_config_text(const std::string& path, std::string* text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (4 << 20);
+  if (ok) {
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      text->append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+bool names_user_files(const std::string& text) {
+  return text.find("prefix=\"xdg\"") != std::string::npos || text.find(">~") != std::string::npos;
+}
+
+// The system's configuration with every include of the user's files left out: its main file with
+// each <include> resolved here (a folder to its *.conf files in order), and a file that includes
+// the user's files (50-user.conf) left out whole. The user's font folders stay, as <dir> entries.
+FcConfig* system_configuration() {
+  // (Not FcConfigFilename: it would load the default configuration, the user's files with it.)
+  std::string main = "/etc/fonts/fonts.conf";
+  if (const char* file = std::getenv("FONTCONFIG_FILE"); file && *file == '/') {
+    main = file;
+  } else if (const char* dir = std::getenv("FONTCONFIG_PATH"); dir && *dir == '/' && !std::strchr(dir, ':')) {
+    main = std::string(dir) + "/fonts.conf";
+  }
+  std::string text;
+  if (!read_config_text(main, &text)) return nullptr;
+  const std::string base = main.substr(0, main.rfind('/') + 1);
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t open_tag = text.find("<include", at);
+    if (open_tag == std::string::npos) break;
+    const size_t open_end = text.find('>', open_tag);
+    const size_t close_tag = open_end == std::string::npos ? open_end : text.find("</include>", open_end);
+    if (close_tag == std::string::npos) break;
+    out.append(text, at, open_tag - at);
+    at = close_tag + std::strlen("</include>");
+    const std::string attributes = text.substr(open_tag, open_end - open_tag);
+    std::string target = text.substr(open_end + 1, close_tag - open_end - 1);
+    if (attributes.find("prefix=") != std::string::npos || target.empty() || target[0] == '~') continue;
+    if (target[0] != '/') target = base + target;
+    std::vector<std::string> files;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (DIR* d = opendir(target.c_str())) {
+        while (dirent* e = readdir(d)) {
+          const std::string name = e->d_name;
+          if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0) files.push_back(target + "/" + name);
+        }
+        closedir(d);
+      }
+      std::sort(files.begin(), files.end());
+    } else {
+      files.push_back(target);
+    }
+    for (const std::string& f : files) {
+      std::string included;
+      if (!read_config_text(f, &included) || names_user_files(included)) continue;
+      out += "<include ignore_missing=\"yes\">" + f + "</include>\n";
+    }
+  }
+  out.append(text, at, std::string::npos);
+  FcConfig* config = FcConfigCreate();
+  if (!config) return nullptr;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(out.c_str()), FcTrue)) {
+    FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
 // The font files for the patterns, found in fontconfig's caches of the configured font folders
 // and nowhere else: a folder without a valid cache is passed over, never scanned, because a scan
 // writes a cache to disk and opens every file of the folder (a FIFO among them would block it).
 // "" for a pattern nothing matches.
 std::vector<std::string> cached_font_files(const std::vector<const char*>& patterns) {
   std::vector<std::string> files(patterns.size());
-  FcConfig* config = FcInitLoadConfig();  // reads the configuration; loads and scans no fonts
+  // Reads the configuration; loads and scans no fonts. A FIFO among the user's configuration
+  // files would block fontconfig for ever: then the system's configuration is read without them.
+  FcConfig* config = user_configuration_blocks() ? system_configuration() : FcInitLoadConfig();
   if (!config) return files;
   std::vector<std::string> todo;
   if (FcStrList* dirs = FcConfigGetFontDirs(config)) {

@@ -1,11 +1,7 @@
 // The SDL backend: host windows, input translation, presentation, clipboard and beep.
 #include "platform/backend/sdl/sdl_backend.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,9 +17,6 @@ namespace {
 
 constexpr uint64_t kAskHostNs = 4'000'000;     // unfiltered peeks skip the host this long
 constexpr uint64_t kFrameNs = 16'000'000;      // about 60 frames a second
-constexpr int kBeepRate = 44100;
-constexpr int kBeepHz = 880;
-constexpr int kBeepMs = 80;
 
 using base::coarse_ns;
 using base::precise_ns;
@@ -119,7 +112,6 @@ SdlBackend::~SdlBackend() {
     if (host.window) SDL_DestroyWindow(host.window);
   }
   hosts_.clear();
-  if (audio_) SDL_CloseAudioDevice(audio_);
   if (arrow_) SDL_FreeCursor(arrow_);
   if (cross_) SDL_FreeCursor(cross_);
 }
@@ -180,6 +172,17 @@ void SdlBackend::window_created(HWND top) {
   Host host;
   host.width = std::max(1, info.rect.right - info.rect.left);
   host.height = std::max(1, info.rect.bottom - info.rect.top);
+  if (wayland_ && info.owner && host_root(info.owner)) {
+    // A Wayland client can neither place a window of its own nor make a menu without the
+    // compositor's serial of the input that opened it: the owned window is drawn inside its
+    // owner's host window, centred there when it is a dialog or a message box.
+    host.owner = info.owner;
+    host.inside = host_root(info.owner);
+    host.popup = (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION;
+    host.dialog = !host.popup;
+    hosts_[top] = host;
+    return;
+  }
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (info.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   // A popup without a caption (the system menu) is a host menu window: it takes no focus away
@@ -252,6 +255,12 @@ void SdlBackend::window_shown(HWND top) {
   winsys::WindowInfo info;
   Host* host = host_of(top);
   if (!host || !winsys::window_info(top, &info)) return;
+  if (host->inside) {
+    host->shown = info.visible;
+    if (!host->shown && mouse_inner_ == top) mouse_inner_ = 0;
+    mark_dirty(top);
+    return;
+  }
   if (info.visible && !host->shown) {
     host->shown = true;
     host->dirty = true;
@@ -266,6 +275,13 @@ void SdlBackend::window_shown(HWND top) {
 void SdlBackend::window_destroyed(HWND top) {
   auto it = hosts_.find(top);
   if (it == hosts_.end()) return;
+  if (it->second.inside) {
+    const HWND root = it->second.inside;
+    hosts_.erase(it);
+    if (mouse_inner_ == top) mouse_inner_ = 0;
+    if (Host* rh = host_of(root)) rh->dirty = true;  // what it covered shows again
+    return;
+  }
   const HWND owner = it->second.owner;
   const bool had_focus = it->second.window && SDL_GetKeyboardFocus() == it->second.window;
   if (it->second.window) SDL_DestroyWindow(it->second.window);
@@ -283,6 +299,12 @@ void SdlBackend::window_changed(HWND top) {
   winsys::WindowInfo info;
   Host* host = host_of(top);
   if (!host || !winsys::window_info(top, &info)) return;
+  if (host->inside) {
+    host->width = std::max(1, info.rect.right - info.rect.left);
+    host->height = std::max(1, info.rect.bottom - info.rect.top);
+    mark_dirty(top);
+    return;
+  }
   const char* title = SDL_GetWindowTitle(host->window);
   if (!title || info.text != title) SDL_SetWindowTitle(host->window, info.text.c_str());
   const int w = std::max(1, info.rect.right - info.rect.left), h = std::max(1, info.rect.bottom - info.rect.top);
@@ -294,15 +316,140 @@ void SdlBackend::window_changed(HWND top) {
   host->dirty = true;
 }
 
-void SdlBackend::frame_dirty(HWND top) {
-  if (Host* host = host_of(top)) host->dirty = true;
+void SdlBackend::frame_dirty(HWND top) { mark_dirty(top); }
+
+void SdlBackend::mark_dirty(HWND top) {
+  Host* host = host_of(top);
+  if (!host) return;
+  if (host->inside) {
+    host->dirty = false;
+    if (Host* root = host_of(host->inside)) root->dirty = true;
+    return;
+  }
+  host->dirty = true;
+}
+
+// ---------------------------------------------------------------- windows drawn inside another
+
+HWND SdlBackend::host_root(HWND top) const {
+  for (int depth = 0; top && depth < 64; ++depth) {
+    auto it = hosts_.find(top);
+    if (it == hosts_.end()) return 0;
+    if (!it->second.inside) return it->second.window ? top : 0;
+    top = it->second.inside;
+  }
+  return 0;
+}
+
+namespace {
+constexpr int kInnerBorder = 3;
+int inner_caption() { return winsys::text_measure().line_height(winsys::Font::Bold) + 6; }
+}  // namespace
+
+void SdlBackend::inner_place(HWND inner, const Host& host, RECT* client, RECT* frame) const {
+  const auto rit = hosts_.find(host.inside);
+  const int rw = rit == hosts_.end() ? 0 : rit->second.width, rh = rit == hosts_.end() ? 0 : rit->second.height;
+  if (host.popup) {
+    // A menu stands where the window system put it, relative to the root, kept inside it.
+    winsys::WindowInfo info, root;
+    int x = 0, y = 0;
+    if (winsys::window_info(inner, &info) && winsys::window_info(host.inside, &root)) {
+      x = info.rect.left - root.rect.left;
+      y = info.rect.top - root.rect.top;
+    }
+    x = std::max(0, std::min(x, rw - host.width));
+    y = std::max(0, std::min(y, rh - host.height));
+    *client = RECT{x, y, x + host.width, y + host.height};
+    *frame = *client;
+    return;
+  }
+  const int fw = host.width + 2 * kInnerBorder, fh = host.height + 2 * kInnerBorder + inner_caption();
+  const int fx = std::max(0, (rw - fw) / 2), fy = std::max(0, (rh - fh) / 2);
+  *frame = RECT{fx, fy, fx + fw, fy + fh};
+  const int cx = fx + kInnerBorder, cy = fy + kInnerBorder + inner_caption();
+  *client = RECT{cx, cy, cx + host.width, cy + host.height};
+}
+
+void SdlBackend::paint_inner_frame(HWND inner, const RECT& client, const RECT& frame, winsys::Canvas& canvas) {
+  namespace colors = winsys::colors;
+  winsys::WindowInfo info;
+  winsys::window_info(inner, &info);
+  canvas.push(frame);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  canvas.fill_rect(RECT{0, 0, w, h}, colors::kFace);
+  canvas.line(0, 0, w - 1, 0, colors::kLight);
+  canvas.line(0, 0, 0, h - 1, colors::kLight);
+  canvas.line(0, h - 1, w - 1, h - 1, colors::kDarkShadow);
+  canvas.line(w - 1, 0, w - 1, h - 1, colors::kDarkShadow);
+  canvas.line(1, h - 2, w - 2, h - 2, colors::kShadow);
+  canvas.line(w - 2, 1, w - 2, h - 2, colors::kShadow);
+  const RECT bar{kInnerBorder, kInnerBorder, w - kInnerBorder, client.top - frame.top - 1};
+  canvas.fill_rect(bar, colors::kHighlight);
+  const int th = winsys::text_measure().line_height(winsys::Font::Bold);
+  canvas.push(bar);
+  canvas.text(4, (bar.bottom - bar.top - th) / 2, info.text, colors::kHighlightText, winsys::Font::Bold);
+  canvas.pop();
+  canvas.pop();
+}
+
+void SdlBackend::paint_inner(HWND root, winsys::Canvas& canvas) {
+  for (HWND top : winsys::top_level_windows()) {  // bottom to top
+    const Host* host = host_of(top);
+    if (!host || host->inside != root || !host->shown) continue;
+    RECT client, frame;
+    inner_place(top, *host, &client, &frame);
+    if (!host->popup) paint_inner_frame(top, client, frame, canvas);
+    canvas.push(client);
+    winsys::paint_top_level(top, canvas);
+    canvas.pop();
+  }
+}
+
+HWND SdlBackend::inner_at(HWND root, int x, int y, bool* outside) const {
+  *outside = false;
+  const auto tops = winsys::top_level_windows();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    const auto h = hosts_.find(*it);
+    if (h == hosts_.end() || h->second.inside != root || !h->second.shown) continue;
+    RECT client, frame;
+    inner_place(*it, h->second, &client, &frame);
+    if (x >= client.left && x < client.right && y >= client.top && y < client.bottom) return *it;
+    if (x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom) {
+      *outside = true;
+      return *it;
+    }
+  }
+  return 0;
+}
+
+void SdlBackend::mouse_event(HWND root, winsys::HostEvent ev) {
+  HWND target = 0;
+  bool outside = false;
+  if (mouse_inner_ && host_of(mouse_inner_)) {
+    target = mouse_inner_;  // a held button keeps to the window it was pressed on
+  } else {
+    mouse_inner_ = 0;
+    target = inner_at(root, ev.x, ev.y, &outside);
+    if (outside) return;  // the frame of a window drawn inside: it has no moves of its own
+  }
+  if (target) {
+    const Host* host = host_of(target);
+    RECT client, frame;
+    inner_place(target, *host, &client, &frame);
+    ev.window = target;
+    ev.x -= client.left;
+    ev.y -= client.top;
+  }
+  if (ev.kind == winsys::HostEvent::MouseDown) mouse_inner_ = target;
+  if (ev.kind == winsys::HostEvent::MouseUp) mouse_inner_ = 0;
+  winsys::host_event(ev);
 }
 
 // ---------------------------------------------------------------- presentation
 
 void SdlBackend::present(HWND top, Host& host) {
   host.dirty = false;
-  if (!host.shown) return;
+  if (!host.shown || !host.window) return;
   const uint64_t t0 = precise_ns();
   SDL_Surface* s = SDL_GetWindowSurface(host.window);
   if (!s) return;
@@ -310,6 +457,7 @@ void SdlBackend::present(HWND top, Host& host) {
   {
     paint::SurfaceCanvas canvas(s, quarters_);
     winsys::paint_top_level(top, canvas);
+    if (wayland_) paint_inner(top, canvas);
   }
   SDL_UpdateWindowSurface(host.window);
   ++frames_;
@@ -474,7 +622,7 @@ void SdlBackend::translate(const SDL_Event& e) {
       ev.button = e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 1;
       // SDL counts on through a quick burst (3, 4, 5 ...): every second press is a double click.
       ev.dblclick = e.type == SDL_MOUSEBUTTONDOWN && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-      winsys::host_event(ev);
+      mouse_event(top, ev);
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -484,7 +632,7 @@ void SdlBackend::translate(const SDL_Event& e) {
       ev.window = top;
       ev.x = program(e.motion.x);
       ev.y = program(e.motion.y);
-      winsys::host_event(ev);
+      mouse_event(top, ev);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -496,7 +644,7 @@ void SdlBackend::translate(const SDL_Event& e) {
       ev.y = program(e.wheel.mouseY);
       const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       ev.delta = notches * 120;
-      winsys::host_event(ev);
+      mouse_event(top, ev);
       break;
     }
     case SDL_WINDOWEVENT: {
@@ -582,51 +730,14 @@ bool SdlBackend::host_clipboard(std::string* text) {
   return true;
 }
 
+// The beep is the X server's bell, rung for one of our windows; on Wayland there is no bell to
+// ring, and it stays quiet. SDL's audio is never started for it: its sound library would write
+// its own files (~/.config/pulse, /tmp/pulse-*) and start a client of the sound server.
 void SdlBackend::beep() {
-  if (!audio_tried_) {
-    audio_tried_ = true;
-    const char* wanted = std::getenv("SDL_AUDIODRIVER");
-    if (wanted && std::strstr(wanted, "disk")) return;  // never write a sound file
-    // A machine without sound makes the audio libraries complain on standard error; a beep
-    // that cannot sound stays quiet.
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && devnull >= 0) dup2(devnull, STDERR_FILENO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      const char* driver = SDL_GetCurrentAudioDriver();
-      if (driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0) {
-        SDL_AudioSpec want{};
-        want.freq = kBeepRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_) SDL_PauseAudioDevice(audio_, 0);
-      }
-    }
-    std::fflush(stderr);
-    if (saved >= 0) {
-      dup2(saved, STDERR_FILENO);
-      close(saved);
-    }
-    if (devnull >= 0) close(devnull);
+  if (wayland_) return;
+  for (const auto& [hwnd, host] : hosts_) {
+    if (host.window && ring_x11_bell(host.window)) return;
   }
-  if (!audio_) return;
-  if (SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(kBeepRate / 20 * 2)) return;  // still sounding
-  constexpr int n = kBeepRate * kBeepMs / 1000;
-  static std::vector<Sint16> tone;
-  if (tone.empty()) {
-    tone.resize(n);
-    const int fade = kBeepRate / 200;  // 5 ms in and out, so it does not click
-    for (int i = 0; i < n; ++i) {
-      double amp = 0.25;
-      if (i < fade) amp *= static_cast<double>(i) / fade;
-      if (n - i < fade) amp *= static_cast<double>(n - i) / fade;
-      tone[i] = static_cast<Sint16>(amp * 32767.0 * std::sin(2.0 * M_PI * kBeepHz * i / kBeepRate));
-    }
-  }
-  SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
 }
 
 }  // namespace sdl

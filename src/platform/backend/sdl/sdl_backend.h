@@ -54,6 +54,10 @@ class SdlBackend final : public winsys::Backend {
     bool popup = false;      // a menu: no frame, never takes the keyboard focus
     bool dialog = false;     // a dialog or message box of its owner
     int width = 0, height = 0;  // the client area in the window system's pixels
+    // On Wayland an owned window (the system menu, a dialog, a message box) has no host window
+    // of its own: it is drawn inside the host window of the top-level window it belongs to,
+    // `inside`, which passes it its mouse input.
+    HWND inside = 0;
   };
   Host* host_of(HWND top);
   HWND window_of(uint32_t sdl_id) const;
@@ -71,6 +75,20 @@ class SdlBackend final : public winsys::Backend {
   // dialog cannot take the focus yet.
   bool front_dialog(HWND top);
 
+  // Wayland's owned windows drawn inside their owner's host window.
+  HWND host_root(HWND top) const;  // the top-level window whose host window shows top
+  // Where an inner window's client area stands in its root's client area, and its frame (none
+  // for a menu; a caption bar and border for a dialog or message box).
+  void inner_place(HWND inner, const Host& host, RECT* client, RECT* frame) const;
+  void paint_inner(HWND root, winsys::Canvas& canvas);
+  void paint_inner_frame(HWND inner, const RECT& client, const RECT& frame, winsys::Canvas& canvas);
+  // The window, shown inside root, under a point of root's client area; 0 for root itself.
+  // *outside: the point is on an inner window's frame (no window of the program takes it).
+  HWND inner_at(HWND root, int x, int y, bool* outside) const;
+  // A mouse event of root's host window, to the inner window under it (or holding the mouse).
+  void mouse_event(HWND root, winsys::HostEvent ev);
+  void mark_dirty(HWND top);
+
   int px(int program_pixels) const;  // window-system pixels to host pixels
   int program(int host_pixels) const;
 
@@ -87,8 +105,7 @@ class SdlBackend final : public winsys::Backend {
   uint32_t focus_ms_ = 0;      // SDL's time stamp of that focus gain
   SDL_Cursor* arrow_ = nullptr;
   SDL_Cursor* cross_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
-  bool audio_tried_ = false;
+  HWND mouse_inner_ = 0;       // the inner window a held mouse button was pressed on
   uint64_t frames_ = 0;
   uint64_t frame_ns_ = 0;
 };

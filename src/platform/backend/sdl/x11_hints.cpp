@@ -24,4 +24,13 @@ void offer_dialog_functions_only(SDL_Window* window) {
   XFlush(display);
 }
 
+bool ring_x11_bell(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  XBell(info.info.x11.display, 0);
+  XFlush(info.info.x11.display);
+  return true;
+}
+
 }  // namespace sdl

@@ -150,6 +150,8 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
     if (vk) key(vk, 0, shift, false, alt);
     return;
   }
+  // A byte that is no character in a UTF-8 terminal is no key either.
+  if (item.byte && utf8_) return;
   const uint32_t ch = item.ch;
   if (ch == '\r' || ch == '\n') return key(VK_RETURN, 0, false, false, alt);
   if (ch == '\t') return key(VK_TAB, 0, false, false, alt);
@@ -263,6 +265,14 @@ void InputDecoder::feed(const InputItem& item) {
           key(vk, 0, false, false, false);
           return;
         }
+        // The numeric pad in application mode: Enter, and the characters of its keys.
+        if (item.ch == 'M') return key(VK_RETURN, 0, false, false, false);
+        static const char kPad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
+        if (item.ch >= 'j' && item.ch <= 'y') {
+          InputItem typed;
+          typed.ch = static_cast<unsigned char>(kPad[item.ch - 'j']);
+          return ground(typed, false);
+        }
         // "ESC O" then something else: Alt+O, then that.
         key('O', 0, true, false, true);
       }
@@ -290,6 +300,8 @@ void InputDecoder::feed(const InputItem& item) {
       std::string bytes;
       if (item.is_key) {
         if (item.code == codes_.enter) bytes = "\r";
+      } else if (item.byte) {
+        bytes = std::string(1, static_cast<char>(item.ch));  // the pasted byte as it came
       } else {
         bytes = base::utf8_encode(item.ch);
       }

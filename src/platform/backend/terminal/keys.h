@@ -12,10 +12,13 @@
 
 namespace terminal {
 
-// One item from the terminal library: a character, or a key code with its terminfo name.
+// One item of input: a character, a byte that is no character, or a key code of the terminal
+// library with its terminfo name.
 struct InputItem {
   bool is_key = false;
   uint32_t ch = 0;   // a character (Unicode code point), when !is_key
+  bool byte = false; // ch is a byte outside well-formed UTF-8 (or any byte past ASCII without
+                     // a UTF-8 locale), not a code point
   int code = 0;      // the library's key code, when is_key
   std::string name;  // the key's name for codes the library only names ("kUP5"), else ""
 };
@@ -53,6 +56,8 @@ class InputDecoder {
   void idle();
   std::vector<Stroke> take();
   bool pending() const { return state_ != State::Ground; }
+  // A lone ESC (or ESC O) waits for what follows: idle() would make it a key.
+  bool at_escape() const { return state_ == State::Escape || state_ == State::Ss3; }
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, Paste };

@@ -35,7 +35,14 @@ struct Pen {
   int owner_cols = 0;
   int me = -1;
   bool spill = false;    // may write into cells no control owns
+  // Over the same cells as `owner`: who wrote into a cell that no control owns (index + 1, 0 for
+  // nobody). Cells nobody wrote into are lent to a text its own cells cannot hold, once every
+  // control has painted (`borrow`).
+  std::vector<int>* spilled = nullptr;
+  bool borrow = false;
+  bool cut = false;  // some text of this window was cut short (or a button drawn tight)
   bool ellipsis = true;  // a text cut short ends in "…"
+  bool trim_cut = true;  // the dots and blanks before the cut go with it (labels; not list lines)
 
   int owner_at(int c, int r) const {
     if (c < 0 || r < 0 || c >= owner_cols) return -2;
@@ -59,8 +66,46 @@ struct Pen {
     }
     return c;
   }
+  // How many cells from column c on, going by `step` (-1 left, +1 right), belong to no control and
+  // hold nothing drawn yet, at most `most`: room a text may borrow when its own cells are too few.
+  int free_cells(int c, int r, int step, int most) const {
+    if (!owner || !spilled || !borrow) return 0;
+    int n = 0;
+    for (int k = c; n < most; k += step, ++n) {
+      if (owner_at(k, r) != -1 || !grid.inside(k + ox, r + oy) || (*spilled)[spill_at(k, r)] != 0) break;
+    }
+    return n;
+  }
+  size_t spill_at(int c, int r) const { return static_cast<size_t>(r) * owner_cols + c; }
+  // Gives back the free cells this window wrote into, blank, before it paints again.
+  void unspill() {
+    if (!spilled) return;
+    for (size_t at = 0; at < spilled->size(); ++at) {
+      if ((*spilled)[at] != me + 1) continue;
+      (*spilled)[at] = 0;
+      const int c = static_cast<int>(at % owner_cols), r = static_cast<int>(at / owner_cols);
+      if (grid.inside(c + ox, r + oy)) grid.at(c + ox, r + oy) = Cell{};
+    }
+  }
+  // The columns [c0, c1) widened to hold `need` columns where free cells allow: around them evenly
+  // (`centred`), else to the right first.
+  std::pair<int, int> widen(int c0, int c1, int r, int need, bool centred) const {
+    const int grow = need - (c1 - c0);
+    if (grow <= 0) return {c0, c1};
+    int left = 0, right = 0;
+    if (centred) {
+      left = free_cells(c0 - 1, r, -1, grow / 2);
+      right = free_cells(c1, r, +1, grow - left);
+      left += free_cells(c0 - 1 - left, r, -1, grow - left - right);
+    } else {
+      right = free_cells(c1, r, +1, grow);
+      left = free_cells(c0 - 1, r, -1, grow - right);
+    }
+    return {c0 - left, c1 + right};
+  }
   void put(int c, int r, const std::string& glyph, uint8_t attr) {
     if (!can(c, r)) return;
+    if (spilled && owner && owner_at(c, r) == -1) (*spilled)[spill_at(c, r)] = me + 1;
     Cell& cell = grid.at(c + ox, r + oy);
     // A wide character cut in half by this write leaves a blank behind.
     if (cell.glyph.empty() && grid.inside(c + ox - 1, r + oy)) grid.at(c + ox - 1, r + oy).glyph.assign(1, ' ');
@@ -89,10 +134,11 @@ struct Pen {
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
+    int total = 0;
+    for (const ShownChar& ch : chars) total += ch.columns;
+    if (skip == 0 && total > room) cut = true;
     // A text cut short ends in an ellipsis.
     if (ellipsis && skip == 0 && room >= 2) {
-      int total = 0;
-      for (const ShownChar& ch : chars) total += ch.columns;
       if (total > room) {
         room -= 1;
         // The dots and blanks the text ends in before the cut go with the cut.
@@ -103,7 +149,7 @@ struct Pen {
           kept.push_back(ch);
           width += ch.columns;
         }
-        while (!kept.empty() && (kept.back().glyph == "." || kept.back().glyph == " ")) kept.pop_back();
+        while (trim_cut && !kept.empty() && (kept.back().glyph == "." || kept.back().glyph == " ")) kept.pop_back();
         const int used = text_no_ellipsis(c, r, kept, attr, room, underline_at);
         put(c + used, r, glyphs(utf8).ellipsis, attr);
         return used + 1;
@@ -375,20 +421,34 @@ void paint_button(Pen& pen, const Placed& p, HWND top, bool utf8) {
     if (o.r1 - o.r0 >= 3 && room >= 4) {
       pen.frame(o, base | (dflt ? kBold : 0), dflt);
       const int inner = room - 2;
-      const int c = o.c0 + 1 + std::max(0, (inner - tw) / 2);
       const int r = std::clamp(row, o.r0 + 1, o.r1 - 2);
-      pen.text(c, r, p.info.text, label, o.c1 - 1 - c, true);
+      if (tw <= inner) {
+        const int c = o.c0 + 1 + (inner - tw) / 2;
+        pen.text(c, r, p.info.text, label, o.c1 - 1 - c, true);
+      } else {
+        // A label the frame leaves too little room for takes the frame's sides on its row.
+        pen.put(o.c0, r, " ", base);
+        pen.put(o.c1 - 1, r, " ", base);
+        const int c = o.c0 + std::max(0, (room - tw) / 2);
+        pen.text(c, r, p.info.text, label, o.c1 - c, true);
+      }
     } else {
-      // One line: [ Text ], the default button [> Text <]; where that does not fit, [Text].
-      const bool tight = tw + 4 > room;
+      // One line: [ Text ], the default button [> Text <]; where that does not fit its cells, the
+      // free cells on either side lend room, and where it still does not fit, [Text].
+      const auto [b0, b1] = pen.widen(o.c0, o.c1, row, tw + 4, true);
+      const int wide = b1 - b0;
+      const bool tight = tw + 4 > wide;
+      if (tight) pen.cut = true;
       const std::string open = tight ? "[" : dflt ? "[>" : "[ ", close = tight ? "]" : dflt ? "<]" : " ]";
       const int side = static_cast<int>(open.size());
       const int whole = tw + 2 * side;
-      int c = o.c0 + std::max(0, (room - whole) / 2);
-      pen.text(c, row, open, base | (dflt ? kBold : 0), o.c1 - c);
-      const int text_room = std::max(0, std::min(tw, o.c1 - c - 2 * side));
+      int c = b0 + std::max(0, (wide - whole) / 2);
+      pen.spill = true;
+      pen.text(c, row, open, base | (dflt ? kBold : 0), b1 - c);
+      const int text_room = std::max(0, std::min(tw, b1 - c - 2 * side));
       const int used = pen.text(c + side, row, p.info.text, label, text_room, true);
-      pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), o.c1 - (c + side + used));
+      pen.text(c + side + used, row, close, base | (dflt ? kBold : 0), b1 - (c + side + used));
+      pen.spill = false;
     }
   }
   cell_targets(pen, p, top);
@@ -418,7 +478,15 @@ void paint_static(Pen& pen, const Placed& p, HWND top, bool utf8) {
   if (align == SS_RIGHT) c += std::max(0, room - tw);
   const int row = std::clamp(text_row(p.px.top), o.r0, std::max(o.r0, o.r1 - 1));
   pen.spill = true;
-  pen.text(c, row, p.info.text, base, pen.reach(c, row) - c, prefix);
+  int reach = pen.reach(c, row) - c;
+  // A label that its cells and the free ones after it cannot hold starts earlier, in free cells
+  // before it (the label before a combo box ends where the box begins).
+  if (align == SS_LEFT && tw > reach) {
+    const int before = pen.free_cells(c - 1, row, -1, tw - reach);
+    c -= before;
+    reach += before;
+  }
+  pen.text(c, row, p.info.text, base, reach, prefix);
   pen.spill = false;
   // A label lets clicks through to what lies beneath it: its cells keep the parent's targets.
 }
@@ -537,7 +605,10 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     if (selected || (focused && i == caret)) {
       for (int c = c0; c < c1; ++c) pen.put(c, r0 + k, " ", a);
     }
+    // A line is cut at the edge, blanks and dots before the cut kept.
+    pen.trim_cut = false;
     pen.text(c0, r0 + k, send_text(p.hwnd, LB_GETTEXTLEN, LB_GETTEXT, static_cast<WPARAM>(i)), a, width);
+    pen.trim_cut = true;
     // A click on the line lands in the middle of the line as the control lays it out.
     RECT item{};
     if (SendMessage(p.hwnd, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) != LB_ERR) {
@@ -559,13 +630,18 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const bool boxed = o.r1 - o.r0 >= 3 && o.c1 - o.c0 >= 4;
   if (boxed) pen.frame(o, base, false);
   const int row = boxed ? std::clamp(centred_row(p), o.r0 + 1, o.r1 - 2) : centred_row(p);
-  const int c0 = o.c0 + 1, c1 = o.c1 - 1;  // inside the frame, or inside the brackets
-  if (!boxed) {
-    pen.put(o.c0, row, "[", base);
-    pen.put(o.c1 - 1, row, "]", base);
-  }
   const int sel = static_cast<int>(SendMessage(p.hwnd, CB_GETCURSEL, 0, 0));
   const std::string text = sel >= 0 ? send_text(p.hwnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(sel)) : "";
+  // The closed field on one line, [Text▼]: where its cells are too few for the text, the free
+  // cells after it (else before it) lend room.
+  const auto [f0, f1] = boxed ? std::pair<int, int>{o.c0, o.c1}
+                              : pen.widen(o.c0, o.c1, row, text_columns(text, utf8, false) + 3, false);
+  const int c0 = f0 + 1, c1 = f1 - 1;
+  pen.spill = !boxed;
+  if (!boxed) {
+    pen.put(f0, row, "[", base);
+    pen.put(f1 - 1, row, "]", base);
+  }
   const int room = c1 - c0 - 1;
   if (room > 0) {
     if (focused)
@@ -573,6 +649,7 @@ void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     pen.text(c0, row, text, base | (focused ? kReverse : 0), room);
   }
   if (c1 - 1 >= c0) pen.put(c1 - 1, row, g.drop, base);
+  pen.spill = false;
   cell_targets(pen, p, top);
 }
 
@@ -653,9 +730,12 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
     const CellRect& o = owned[static_cast<size_t>(p.index)];
     p.owned = intersect(o, CellRect{0, 0, tp.cols, tp.rows});
   }
+  std::vector<int> spilled(owner.size(), 0);
+  std::vector<bool> cut(placed.size(), false);
   for (const Placed& p : placed) {
     if (p.owned.empty()) continue;
     Pen pen{grid, utf8, tp.ox, tp.oy, &owner, tp.cols, p.index};
+    pen.spilled = &spilled;
     const std::string& cls = p.info.class_name;
     if (cls == "BUTTON") {
       paint_button(pen, p, top, utf8);
@@ -677,6 +757,27 @@ void paint_children(Grid& grid, HWND top, const TopPlace& tp, bool utf8) {
         hooks.paint(p.hwnd, canvas);
       }
       cell_targets(pen, p, top);
+    }
+    cut[static_cast<size_t>(p.index)] = pen.cut;
+  }
+  // Labels, buttons and combo fields whose text their cells cannot hold paint again, now that
+  // every control has taken its cells: the free cells that nobody wrote into lend them room.
+  for (const Placed& p : placed) {
+    const std::string& cls = p.info.class_name;
+    if (p.owned.empty() || !cut[static_cast<size_t>(p.index)] ||
+        (cls != "BUTTON" && cls != "STATIC" && cls != "COMBOBOX")) {
+      continue;
+    }
+    Pen pen{grid, utf8, tp.ox, tp.oy, &owner, tp.cols, p.index};
+    pen.spilled = &spilled;
+    pen.borrow = true;
+    pen.unspill();
+    if (cls == "BUTTON") {
+      paint_button(pen, p, top, utf8);
+    } else if (cls == "STATIC") {
+      paint_static(pen, p, top, utf8);
+    } else {
+      paint_combobox(pen, p, top, utf8);
     }
   }
   // Dropped lists over everything else of the top level.
@@ -806,6 +907,18 @@ const Glyphs& glyphs(bool utf8) {
   return utf8 ? unicode : ascii;
 }
 
+namespace {
+
+// Characters that a terminal would act on without drawing anything: the bidi embeddings,
+// overrides, isolates and marks (they would reorder the cells after them) and the zero-width
+// characters. They are shown as the other controls are.
+bool invisible_format(uint32_t cp) {
+  return cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+}  // namespace
+
 std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
   std::vector<ShownChar> out;
   const char* replacement = glyphs(utf8_out).replacement;
@@ -817,7 +930,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       ++i;
       continue;
     }
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || invisible_format(cp)) {
       out.push_back(ShownChar{cp == '\t' ? " " : utf8_out ? "\xC2\xB7" : "?", 1});
     } else if (cp < 0x80) {
       out.push_back(ShownChar{std::string(1, static_cast<char>(cp)), 1});

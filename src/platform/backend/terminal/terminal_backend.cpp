@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <term.h>
 #include <termios.h>
@@ -21,6 +22,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/utf8.h"
 
 #undef lines
 #undef columns
@@ -47,6 +49,7 @@ struct Saved {
   size_t enter_len = 0;
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t winched = 0;  // the terminal's size changed
   int wake[2] = {-1, -1};  // a byte here ends a wait (after SIGCONT)
   int saved_stderr = -1;   // standard error as it was, while the screen is ours
 };
@@ -84,6 +87,40 @@ void on_fatal_signal(int sig) {
   errno = saved_errno;
 }
 
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL) gives the terminal back first and then ends as it
+// would have: the action found before ours (a sanitizer's report, or the default's core) is put
+// back; a fault made by the program meets it when the faulting instruction runs again on return,
+// a signal sent from outside is raised again. Only async-signal-safe calls.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_crash_before[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+
+void on_crash_signal(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  give_back_now();
+  size_t k = 0;
+  while (k < sizeof kCrashSignals / sizeof kCrashSignals[0] && kCrashSignals[k] != sig) ++k;
+  const bool had_handler = k < sizeof kCrashSignals / sizeof kCrashSignals[0] &&
+                           (g_crash_before[k].sa_flags & SA_SIGINFO ? g_crash_before[k].sa_sigaction != nullptr
+                                                                    : (g_crash_before[k].sa_handler != SIG_DFL &&
+                                                                       g_crash_before[k].sa_handler != SIG_IGN));
+  if (had_handler) {
+    sigaction(sig, &g_crash_before[k], nullptr);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+  // A fault the kernel reported comes again when the instruction does; anything else is raised.
+  if (info && info->si_code > 0) {
+    errno = saved_errno;
+    return;
+  }
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  errno = saved_errno;
+}
+
 void on_stop(int) {
   const int saved_errno = errno;
   const bool was = g_saved.active;
@@ -109,6 +146,16 @@ void on_stop(int) {
       const char b = 1;
       (void)!::write(g_saved.wake[1], &b, 1);
     }
+  }
+  errno = saved_errno;
+}
+
+void on_winch(int) {
+  const int saved_errno = errno;
+  g_saved.winched = 1;
+  if (g_saved.wake[1] >= 0) {
+    const char b = 1;
+    (void)!::write(g_saved.wake[1], &b, 1);
   }
   errno = saved_errno;
 }
@@ -253,6 +300,19 @@ bool TerminalBackend::open(std::string* error) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
+  struct sigaction crash {};
+  crash.sa_sigaction = on_crash_signal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (size_t k = 0; k < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++k) {
+    sigaction(kCrashSignals[k], &crash, &g_crash_before[k]);
+  }
+  // Standard input is read here, in blocks, never by the library (which reads a byte at a time):
+  // so the size change that the library would report as a key is watched here too.
+  struct sigaction wn {};
+  wn.sa_handler = on_winch;
+  sigemptyset(&wn.sa_mask);
+  sigaction(SIGWINCH, &wn, nullptr);
   struct sigaction st {};
   st.sa_handler = on_stop;
   sigemptyset(&st.sa_mask);
@@ -272,7 +332,10 @@ bool TerminalBackend::open(std::string* error) {
 void TerminalBackend::close() {
   if (!open_) return;
   open_ = false;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP, SIGWINCH}) signal(sig, SIG_DFL);
+  for (size_t k = 0; k < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++k) {
+    sigaction(kCrashSignals[k], &g_crash_before[k], nullptr);
+  }
   write_all(g_saved.fd, kModesOff, sizeof kModesOff - 1);
   curs_set(1);
   endwin();
@@ -486,27 +549,79 @@ void TerminalBackend::deliver(const Stroke& s) {
   for (auto it = mods.rbegin(); it != mods.rend(); ++it) key(winsys::HostEvent::KeyUp, *it);
 }
 
+// Bytes of standard input to items: characters of UTF-8 (a sequence cut off at the end of a
+// block waits for the next), every byte that is no character as a byte of its own.
+void TerminalBackend::feed_bytes(const char* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(data[i]);
+    if (!utf8_ || (b < 0x80 && partial_.empty())) {
+      InputItem item;
+      item.ch = b;
+      item.byte = b >= 0x80;
+      decoder_.feed(item);
+      continue;
+    }
+    partial_ += static_cast<char>(b);
+    flush_partial(false);
+  }
+}
+
+// The bytes held in partial_: a whole character goes on as one item, bytes that cannot begin one
+// as bytes; `all` (nothing more is coming) lets an unfinished sequence go as bytes too.
+void TerminalBackend::flush_partial(bool all) {
+  while (!partial_.empty()) {
+    uint32_t cp = 0;
+    const size_t length = base::utf8_decode(partial_, 0, &cp);
+    if (length > 0) {
+      InputItem item;
+      item.ch = cp;
+      decoder_.feed(item);
+      partial_.erase(0, length);
+      continue;
+    }
+    // Not (yet) a character: is it the start of one that the next bytes may finish?
+    const auto lead = static_cast<unsigned char>(partial_[0]);
+    if (base::utf8_unfinished(partial_) && !all) return;
+    InputItem item;
+    item.ch = lead;
+    item.byte = lead >= 0x80;
+    decoder_.feed(item);
+    partial_.erase(0, 1);
+  }
+}
+
 void TerminalBackend::read_input() {
   if (!open_) return;
   drain_stderr();
-  for (;;) {
-    wint_t ch = 0;
-    const int r = wget_wch(stdscr, &ch);
-    if (r == ERR) break;
+  if (g_saved.winched) {
+    g_saved.winched = 0;
+    winsize ws{};
+    if (ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
     InputItem item;
-    if (r == KEY_CODE_YES) {
-      item.is_key = true;
-      item.code = static_cast<int>(ch);
-      if (item.code > KEY_MAX) {
-        if (const char* name = keyname(item.code)) item.name = name;
-      }
-    } else {
-      item.ch = static_cast<uint32_t>(ch);
-    }
+    item.is_key = true;
+    item.code = KEY_RESIZE;
     decoder_.feed(item);
-    for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
   }
-  decoder_.idle();
+  // What waits is read in blocks; a lone ESC, or a character cut off, waits the library's escape
+  // delay for the rest.
+  static char block[64 * 1024];
+  size_t total = 0;
+  for (;;) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const bool waiting = decoder_.at_escape() || !partial_.empty();
+    const int ready = ::poll(&in, 1, waiting ? std::max(0, get_escdelay()) : 0);
+    if (ready <= 0 || !(in.revents & POLLIN)) break;
+    const ssize_t n = ::read(STDIN_FILENO, block, sizeof block);
+    if (n <= 0) break;
+    feed_bytes(block, static_cast<size_t>(n));
+    total += static_cast<size_t>(n);
+    for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
+    if (total >= (8u << 20)) break;  // a huge paste goes on at the next look
+  }
+  if (total < (8u << 20)) {
+    flush_partial(true);
+    decoder_.idle();
+  }
   for (Stroke& s : decoder_.take()) pending_.push_back(std::move(s));
 }
 
@@ -552,7 +667,6 @@ void TerminalBackend::wait() {
     expose_pending();  // a paint is pending now: nothing to block for
     return;
   }
-  // Input that ncurses has already read stays in its buffer, where poll() cannot see it.
   read_input();
   if (deliver_next()) return;
   present();
@@ -594,6 +708,14 @@ bool TerminalBackend::host_clipboard(std::string* text) {
 
 void TerminalBackend::beep() {
   if (open_) ::beep();
+}
+
+bool TerminalBackend::has_desktop() const {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace terminal

@@ -44,9 +44,13 @@ class TerminalBackend final : public winsys::Backend {
   void set_host_clipboard(const std::string& text) override;
   bool host_clipboard(std::string* text) override;
   void beep() override;
+  // Files open on a desktop only when one is there to show them: DISPLAY or WAYLAND_DISPLAY.
+  bool has_desktop() const override;
 
  private:
   void read_input();
+  void feed_bytes(const char* data, size_t n);
+  void flush_partial(bool all);
   void deliver(const Stroke& s);
   bool deliver_next();
   bool queue_empty();
@@ -62,6 +66,7 @@ class TerminalBackend final : public winsys::Backend {
   bool utf8_ = true;
   int cols_ = 80, rows_ = 30;
   InputDecoder decoder_;
+  std::string partial_;  // the start of a UTF-8 character whose other bytes have not come yet
   std::deque<Stroke> pending_;  // decoded, not yet given to the window system
   bool in_peek_ = false;        // looking at the queue from poll()
   ClickCounter clicks_;

@@ -414,18 +414,29 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- painting
 
-// Draws text[from, to) with the text's start at x0, run by run, only the runs that reach into
-// the visible width (a long text is never drawn whole).
+// Draws text[from, to) with the text's start at x0: only the runs that reach into the visible
+// width (a long text is never drawn whole), and those in one piece, so that a glyph whose ink
+// reaches into the next run's first glyph blends with it as in the text drawn whole.
 void draw_runs(Canvas& c, const EditState& st, int x0, int y, size_t from, size_t to, int visible, winsys::Color ink) {
   constexpr int kOverhang = 16;  // a glyph may reach a little beyond its advance
+  size_t shown_from = 0, shown_to = 0;
+  int shown_x = 0;
+  bool any = false;
   for (const TextRuns::Run& r : st.runs.runs(st.text)) {
     int rx = x0 + r.x;
     if (rx + r.width < -kOverhang || rx > visible + kOverhang) continue;
-    size_t a = std::max(from, r.start), b = std::min(to, r.start + r.bytes);
-    if (a >= b) continue;
-    int xa = a == r.start ? rx : x0 + prefix_width(st, a);
-    c.text(xa, y, std::string_view(st.text).substr(a, b - a), ink);
+    if (!any) {
+      shown_from = r.start;
+      shown_x = rx;
+      any = true;
+    }
+    shown_to = r.start + r.bytes;
   }
+  if (!any) return;
+  size_t a = std::max(from, shown_from), b = std::min(to, shown_to);
+  if (a >= b) return;
+  int xa = a == shown_from ? shown_x : x0 + prefix_width(st, a);
+  c.text(xa, y, std::string_view(st.text).substr(a, b - a), ink);
 }
 
 void paint_edit(HWND hwnd, Canvas& c) {

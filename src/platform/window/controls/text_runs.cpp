@@ -28,7 +28,12 @@ std::vector<TextRuns::Run> TextRuns::split(std::string_view text, size_t from, s
     Run r;
     r.start = from;
     r.bytes = end - from;
-    r.width = tm.width(text.substr(from, end - from));
+    // A run followed by another is as wide as its glyphs advance, not as far as its last glyph's
+    // ink reaches (U+FFFD reaches a pixel past its advance): measured with the next character and
+    // that character taken off, so the next run starts where it stands in the whole text.
+    const size_t next = end < text.size() ? utf8_next(text, end) : end;
+    r.width = next > end ? tm.width(text.substr(from, next - from)) - tm.width(text.substr(end, next - end))
+                         : tm.width(text.substr(from, end - from));
     out.push_back(r);
     from = end;
   }
@@ -65,9 +70,11 @@ void TextRuns::replaced(std::string_view text, size_t at, size_t removed, size_t
     return;
   }
   // The runs the replaced bytes touch, measured again with what took their place; a run that
-  // comes out short takes its neighbour in, so the runs stay few.
+  // comes out short takes its neighbour in, so the runs stay few. The run before them is measured
+  // again too: its width depends on the character that follows it.
   size_t first = run_at(at);
   size_t last = removed ? run_at(at + removed - 1) : first;
+  if (first > 0) --first;
   size_t from = runs_[first].start;
   size_t old_end = runs_[last].start + runs_[last].bytes;
   size_t to = old_end - removed + inserted;
@@ -90,8 +97,9 @@ int TextRuns::prefix(std::string_view text, size_t n) {
   check_measure(text);
   if (runs_.empty() || n == 0) return 0;
   if (n >= text.size()) return runs_.back().x + runs_.back().width;
-  const Run& r = runs_[run_at(n)];
-  if (n == r.start) return r.x;
+  // Measured within the run that holds the character before n, so that the prefix reaches as far
+  // as its last glyph does, as the whole prefix measured in one piece would.
+  const Run& r = runs_[run_at(n - 1)];
   return r.x + winsys::text_measure().width(text.substr(r.start, n - r.start));
 }
 
