@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds CorVane and runs every test: once plainly (build/; in CI also the Release binaries in
 # build-release/, warnings as errors), once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), the file system's tests and the parallel scan's under ThreadSanitizer
-# (build-tsan/, build-tsan-scan/), then the fuzz targets' short runs (build-fuzz/, with
-# clang). Fails on any failing test, sanitizer report or fuzz finding.
+# (build-asan/), the file system's, the parallel scan's and the single-instance lock's tests under
+# ThreadSanitizer (build-tsan/, build-tsan-scan/, build-tsan-lock/), then the fuzz targets' short
+# runs (build-fuzz/, with clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
@@ -45,6 +45,14 @@ if cmake -S . -B build-tsan-scan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSA
     --gtest_filter='ParallelScan.*' || status=1
 else
   echo "tsan: the parallel scan's tests did not build"
+  status=1
+fi
+# The single-instance lock's listener thread, likewise (build-tsan-lock/).
+if cmake -S tests/instance/tsan -B build-tsan-lock -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+   cmake --build build-tsan-lock -j"$jobs"; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan-lock/instance_tests || status=1
+else
+  echo "tsan: the single-instance lock's tests did not build"
   status=1
 fi
 # The fuzz targets (clang, libFuzzer, ASan+UBSan) in their own folder, each for a short fixed

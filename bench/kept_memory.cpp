@@ -40,7 +40,7 @@ void walk(const ListingPtr& listing, Visit& visit) {
   visit(listing);
   for (const Entry& e : listing->entries) {
     if (!(e.attr & FA_DIRECTORY) || (e.attr & (FA_SYSTEM | FA_READONLY | FA_HIDDEN))) continue;
-    if (e.name[0] == '.') continue;  // "." and ".."
+    if (e.fields[0] == '.') continue;  // "." and ".."
     const std::string_view name = listing->host_name(e);
     ListingPtr sub = dosfs::detail::read_listing_from(listing, name, dosfs::detail::join_host(listing->host_dir, name));
     if (sub && sub->ok) walk(sub, visit);

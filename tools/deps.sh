@@ -8,8 +8,8 @@ if [ "${1:-run}" = test ]; then
   # the window among window managers and on Wayland: a bus launcher to prove it is never run,
   # a window manager, a compositor with a headless mode, xrdb to set the screen's resources
   want+=(dbus-x11 openbox weston x11-xserver-utils)
-  # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man
-  want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base)
+  # the Debian package and its checks: dpkg-shlibdeps, the metadata validators, man, lintian
+  want+=(dpkg-dev file appstream desktop-file-utils man-db groff-base lintian)
 fi
 if [ "${1:-run}" = bench ]; then
   # the benchmarks' peers and helpers (bench/): an indexed finder with its database builder

@@ -37,7 +37,12 @@ void OPENFOUND(bool folder) {
     return REFUSE(quoted + " lies on no drive", MB_ICONHAND);
   }
   std::string host;
-  if (!dosfs::resolve_path(path, &host)) return REFUSE(quoted + " names no file now", MB_ICONHAND);
+  // A link whose target lies outside its drive is not followed: the program would not read it.
+  bool leads_out = false;
+  if (!dosfs::resolve_path(path, &host, &leads_out)) {
+    return REFUSE(quoted + (leads_out ? " is no file that can be opened from the drives" : " names no file now"),
+                  MB_ICONHAND);
+  }
   if (folder) {
     // The folder as the path names it (never above its drive's root), not the host's parent.
     if (!dosfs::resolve_path(path.substr(0, path.find_last_of('\\') + 1), &host)) {

@@ -50,6 +50,8 @@ void each_drive(void (*search)(), bool best) {
       SEARCHDRIVE = static_cast<char>('A' + n);
       search();
       if (best) ZEROOUT = false;
+      // A drive that ran out of memory ends the request: the later drives are not searched.
+      if (dosfs::out_of_memory()) return;
     }
   }
 }

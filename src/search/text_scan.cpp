@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/dosfs.h"
 #include "search/outcome.h"
 #include "search/score.h"
 #include "search/textkernel.h"
@@ -53,7 +54,8 @@ enum class Pumped { Go, Stop, Skip };
 // The look at the queue before a file and at every 1000 positions of a chunk; no file is open.
 Pumped pump(const TextScanSteps& steps) {
   PUMPONEMESSAGE(true);
-  if (ABORT) {
+  // Memory that ran out for a listing or a file ends the search as a stop request does.
+  if (ABORT || dosfs::out_of_memory()) {
     if (steps.stop_actions) steps.stop_actions();
     return Pumped::Stop;
   }

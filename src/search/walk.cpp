@@ -149,7 +149,8 @@ class DriveWalk {
   // directory's files, then the end of the files phase. False when the search has ended.
   bool visit_directory() {
     PUMPONEMESSAGE(true);
-    if (ABORT) {
+    // Memory that ran out for a listing or a file ends the search as a stop request does.
+    if (ABORT || dosfs::out_of_memory()) {
       if (hooks_.stop_actions) hooks_.stop_actions();
       return false;
     }

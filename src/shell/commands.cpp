@@ -1,6 +1,7 @@
 // The commands of the main window and the procedures that switch the interaction modes.
 #include <cstdint>
 
+#include "platform/files/dosfs.h"
 #include "results/clipboard.h"
 #include "results/open.h"
 #include "results/reader.h"
@@ -18,6 +19,8 @@ constexpr WORD CODE_KILLFOCUS = 5;   // LBN_KILLFOCUS
 constexpr WORD CODE_EDITFOCUS = 0x100;  // EN_SETFOCUS
 
 const char* const READ_HINT = "Alt-R or DoubleClick to Read File";
+// The start-up box's words, for a search that memory did not let finish.
+const char* const SEARCH_OUT_OF_MEMORY_TEXT = "Sorry,  not enough Memory to finish the Search";
 
 bool IDLE() { return !INSEARCH && !INREAD; }
 
@@ -183,6 +186,7 @@ void MAKECLIPBOARDBUTTON() {
 }
 
 void SEARCH() {
+  dosfs::clear_out_of_memory();
   SendMessage(FOUNDWND, LB_RESETCONTENT, 0, 0);
   if (SendMessage(NAMESWND, BM_GETCHECK, 0, 0) == 0) {
     GOINSEARCH();
@@ -192,6 +196,11 @@ void SEARCH() {
     FINDNAMES();
   }
   GETOUTSEARCH();
+  // A search that ran out of memory has stopped early: what it did not see is not absent.
+  if (dosfs::out_of_memory()) {
+    dosfs::clear_out_of_memory();
+    MessageBox(WINDOW, SEARCH_OUT_OF_MEMORY_TEXT, "Out of Memory", MB_OK | MB_ICONHAND);
+  }
   if (SendMessage(FOUNDWND, LB_GETCOUNT, 0, 0) > 0) {
     SetFocus(FOUNDWND);
   } else {

@@ -123,3 +123,38 @@ void PAINT_LAYOUT(HWND window) {
     MoveWindow(controls[i], places[i].x, places[i].y, places[i].width, places[i].height, FALSE);
   }
 }
+
+namespace {
+
+constexpr int kDefaultClientWidth = 640, kDefaultClientHeight = 480;
+
+bool overlap(const ControlPlace& a, const ControlPlace& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Whether the paint-time places at a client width give every control room: a width and height
+// above zero, inside the client width, and no two controls overlapping. The combo box counts with
+// its closed field only, the room between its top and the results list.
+bool ROOM_FOR_EVERY_CONTROL(int width, int16_t listcap_from_creation) {
+  const RECT r{0, 0, width, kDefaultClientHeight};
+  auto p = COMPUTE_CONTROL_PLACES(r, COMPUTE_LAYOUT_VALUES(r, LayoutRules::Paint, listcap_from_creation),
+                                  LayoutRules::Paint);
+  p[L_HOWMANY].height = FOUNDDOWN - HOWMANYDOWN;
+  for (int i = 0; i < LAYOUT_CONTROLS; ++i) {
+    if (p[i].width <= 0 || p[i].height <= 0 || p[i].x < 0 || p[i].x + p[i].width > width) return false;
+    for (int j = i + 1; j < LAYOUT_CONTROLS; ++j) {
+      if (overlap(p[i], p[j])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+POINT MINIMUM_CLIENT_SIZE() {
+  const RECT start{0, 0, kDefaultClientWidth, kDefaultClientHeight};
+  const int16_t listcap = COMPUTE_LAYOUT_VALUES(start, LayoutRules::Creation, 0).LISTCAPWTDISP;
+  int width = kDefaultClientWidth;
+  while (width > 1 && ROOM_FOR_EVERY_CONTROL(width - 1, listcap)) --width;
+  return POINT{width, HOWMANYDOWN + HOWMANYHT};
+}

@@ -57,3 +57,11 @@ std::array<ControlPlace, LAYOUT_CONTROLS> COMPUTE_CONTROL_PLACES(const RECT& cli
 void CREATION_LAYOUT();
 ControlPlace CREATION_PLACE(LayoutControl control);
 void PAINT_LAYOUT(HWND window);
+
+// The smallest client size at which the paint-time rules still give every control room, for a
+// start at the default client size of 640 x 480 (the "&Listing ..." label keeps the width it was
+// created with): from that width up to the default no two controls overlap and each lies inside
+// the client width; the height lets the combo box's dropped list reach no lower than the client
+// area. The host window is asked not to be made smaller (WM_GETMINMAXINFO); the rules themselves
+// do not change, and a window made smaller all the same is laid out by them.
+POINT MINIMUM_CLIENT_SIZE();

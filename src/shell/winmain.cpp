@@ -168,6 +168,10 @@ LRESULT WINDOWPROCEDURE(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
+    case WM_GETMINMAXINFO:
+      // The host window is not to be made smaller than the layout has room for.
+      if (lParam) reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = MINIMUM_CLIENT_SIZE();
+      return 0;
     case WM_PAINT:
       PAINT_LAYOUT(window);
       break;

@@ -85,7 +85,9 @@ list[0]: C:\\REAL.TXT ... linux here
 status: Found ...1 Texts
 exit: 0"
 
-# --- a folder of 200,000 entries with 40 MB of address space: the listing fails quietly
+# --- a folder of 200,000 entries with 40 MB of address space: the listing fails for lack of
+# memory, and the search stops and says so (never a quiet "Found ... 0 Files"); the program goes
+# on. Under a limit on the address space the file system reads nothing ahead: the plain path.
 if grep -q '^CORVANE_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
   echo "note: sanitizer build: a memory limit is left to the plain build" >&2
   exit 0
@@ -100,8 +102,33 @@ out=$( (ulimit -v 40960; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 
 CV_STATUS=$? CV_OUT=$out
 cv_expect_status 0
 cv_expect_lines "beep
+msgbox: Sorry,  not enough Memory to finish the Search
+  caption: Out of Memory
+  style: 0x10
+  answer: ok
 status: Found ... 0 Files
 exit: 0"
+# The same for the best match and for a text search; with a second drive (all drives are searched
+# by default), the later drive is not searched (its file is not listed).
+mkdir "$TMP/second"
+printf 'zzz\n' >"$TMP/second/ZZZ.TXT"
+for how in best text; do
+  if [ $how = best ]; then setup='type zzz.txt'; else setup='click TEXTWND
+click EDITWND
+type zzz'; fi
+  printf 'drives C=%s;D=%s\ncwd %s\n%s\nkey Enter\nprint status\nprint list\nclick CANCELWND\n' \
+    "$TMP/wide" "$TMP/second" "$TMP/wide" "$setup" >"$TMP/wide.script"
+  out=$( (ulimit -v 40960; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
+  CV_STATUS=$? CV_OUT=$out
+  cv_expect_status 0
+  cv_expect_contains "msgbox: Sorry,  not enough Memory to finish the Search"
+  case "$out" in *'D:\'*) cv_fail "$how: the drive after the one that ran out of memory was searched" ;; esac
+  # without the limit, D: is searched
+  out=$(timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script" 2>&1)
+  CV_STATUS=$? CV_OUT=$out
+  case "$out" in *'D:\ZZZ.TXT'*) ;; *) cv_fail "$how: without the limit D: was not searched" ;; esac
+  case "$out" in *msgbox*) cv_fail "$how: a box without the limit" ;; esac
+done
 # With 64 MB the same folder is listed whole (the file system's workers take nothing from it).
 printf 'drives C=%s\ncwd %s\ntype F0199999.TXT\nclick HOWMANYWND\npick 5\nkey Enter\nprint status\nclick CANCELWND\n' "$TMP/wide" "$TMP/wide" >"$TMP/wide.script"
 out=$( (ulimit -v 65536; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)

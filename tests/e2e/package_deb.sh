@@ -3,9 +3,11 @@
 # (the dependencies computed by dpkg-shlibdeps) and its files, and dpkg -x unpacks it into a
 # scratch root, where the installed corvane-drive runs a search and the installed corvane-path
 # turns its lines into the host paths of the files found. The unpacked manual pages, desktop file,
-# metadata and icons pass their checks.
+# metadata and icons pass their checks. lintian reports no error and no warning on the package
+# (its copyright in the machine-readable form, its changelog, its maintainer, its description),
+# and the package, its changelog and its metadata carry the version that CMake gives.
 source "$(dirname "$0")/lib.sh"
-for tool in cpack dpkg-deb dpkg dpkg-shlibdeps identify compare appstreamcli desktop-file-validate man; do
+for tool in cpack dpkg-deb dpkg dpkg-shlibdeps identify compare appstreamcli desktop-file-validate man lintian; do
   command -v "$tool" >/dev/null || cv_fail "$tool is not installed (tools/deps.sh test installs it)"
 done
 cv_tmpdir
@@ -20,10 +22,20 @@ debs=("$TMP"/out/*.deb)
 deb=${debs[0]}
 [ "$(basename "$deb")" = "corvane_1.1_$(dpkg --print-architecture).deb" ] || cv_fail "package named $(basename "$deb")"
 
+# ---- lintian: no error and no warning (information and pedantic notes may stand)
+timeout 600 lintian --fail-on error,warning "$deb" >"$TMP/lintian.txt" 2>&1 ||
+  { CV_ERR=$(cat "$TMP/lintian.txt"); cv_fail "lintian found errors or warnings"; }
+grep -E '^[EW]: ' "$TMP/lintian.txt" && { CV_ERR=$(cat "$TMP/lintian.txt"); cv_fail "lintian reports"; }
+
 # ---- the control fields
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = corvane ] || cv_fail "Package: $(field Package)"
 [ "$(field Version)" = 1.1 ] || cv_fail "Version: $(field Version)"
+version=$(sed -n 's/^project(corvane VERSION \([0-9.]*\) .*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+[ "$(field Version)" = "$version" ] || cv_fail "Version: $(field Version), CMake says $version"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || cv_fail "Maintainer: $(field Maintainer)"
+long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
+[ -z "$long" ] || cv_fail "description lines over 80 columns: $long"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || cv_fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
 for lib in libc6 libstdc++6 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16; do
@@ -38,6 +50,7 @@ outside=$(printf '%s\n' "$contents" | awk '$2 !~ /^\.\/usr\// && $2 != "./"')
 [ -z "$outside" ] || cv_fail "files outside /usr: $outside"
 want=(./usr/bin/corvane ./usr/bin/corvane-drive ./usr/bin/corvane-path ./usr/share/applications/corvane.desktop
       ./usr/share/metainfo/org.corvane.CorVane.metainfo.xml
+      ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.gz
       ./usr/share/man/man1/corvane.1.gz ./usr/share/man/man1/corvane-drive.1.gz ./usr/share/man/man1/corvane-path.1.gz)
 sizes=(16 22 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/corvane.png"); done
@@ -87,6 +100,24 @@ done
 desktop-file-validate "$ROOT/usr/share/applications/corvane.desktop" >"$TMP/v.txt" 2>&1 || cv_fail "desktop file: $(cat "$TMP/v.txt")"
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/org.corvane.CorVane.metainfo.xml" >"$TMP/v.txt" 2>&1 ||
   cv_fail "metainfo: $(cat "$TMP/v.txt")"
+metainfo="$ROOT/usr/share/metainfo/org.corvane.CorVane.metainfo.xml"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || cv_fail "the metainfo names no MIT licence"
+grep -qE "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"" "$metainfo" ||
+  cv_fail "the metainfo has no release $version with its date"
+# the copyright in the machine-readable form, the licence the source tree's LICENSE gives
+copyright="$ROOT/usr/share/doc/corvane/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  cv_fail "the copyright file is not in the machine-readable form"
+grep -q '^License: MIT$' "$copyright" && grep -q '^Copyright: 2026-2027 The CorVane developers$' "$copyright" ||
+  cv_fail "the copyright file names no MIT licence of the CorVane developers"
+grep -q '^Copyright (c) 2026-2027 The CorVane developers$' "$(dirname "$0")/../../LICENSE" || cv_fail "LICENSE lacks its copyright line"
+# the changelog's newest entry is this version
+[ "$(zcat "$ROOT/usr/share/doc/corvane/changelog.gz" | head -1)" = "corvane ($version) unstable; urgency=medium" ] ||
+  cv_fail "the changelog begins: $(zcat "$ROOT/usr/share/doc/corvane/changelog.gz" | head -1)"
+# the manual pages name the same version
+for page in "$ROOT"/usr/share/man/man1/*.1.gz; do
+  zcat "$page" | head -1 | grep -q " \"CorVane $version\" " || cv_fail "$(basename "$page") names another version: $(zcat "$page" | head -1)"
+done
 icons="$ROOT/usr/share/icons/hicolor"
 for s in "${sizes[@]}"; do
   [ "$(identify -format '%w %h' "$icons/${s}x${s}/apps/corvane.png")" = "$s $s" ] || cv_fail "the ${s}x${s} icon is not $s pixels"

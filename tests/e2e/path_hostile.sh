@@ -105,6 +105,17 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
   got=$(CORVANE_DRIVES="C=$T" "$BUILD/corvane-path" -0 "$dos" | tr '\0' '#') || cv_fail "$dos: corvane-path failed"
   [ "$got" = "$want#" ] || cv_fail "$dos gave '$got', expected '$want'"
 done
+# a link to a file is named only where CorVane would read it: inside its drive
+mkdir "$TMP/outside"
+printf x >"$TMP/outside/secret.txt"
+ln -s "$TMP/outside/secret.txt" "$T/special/out.txt"
+ln -s ../../outside/secret.txt "$T/special/up.txt"
+for dos in 'C:\SPECIAL\OUT.TXT' 'C:\SPECIAL\UP.TXT'; do
+  CV_OUT=$(CORVANE_DRIVES="C=$T" "$BUILD/corvane-path" "$dos" 2>&1)
+  CV_STATUS=$?
+  cv_expect_status 1
+  cv_expect_lines "corvane-path: argument 1: \"$dos\" is a link that leads out of its drive"
+done
 # a link to a folder is listed, never entered: what lies "inside" it names nothing
 if CORVANE_DRIVES="C=$T" "$BUILD/corvane-path" 'C:\SPECIAL\LOOP\REAL.TXT' >/dev/null 2>&1; then
   cv_fail "a path through a link to a folder was resolved"

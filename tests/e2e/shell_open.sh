@@ -130,6 +130,17 @@ end: running"
 ln -s /proc/version "$TMP/r/proc.txt"
 refused "a link to a file of a pseudo file system" "$TMP/bin:$PATH" "$search_all" "click FOUNDWND 2
 key Ctrl+O" "$(box '"C:\PROC.TXT" is no file that can be opened from the drives' 10)"
+# A link to a regular file outside its drive is not followed, as the reader does not follow it.
+mkdir -p "$TMP/outside" "$TMP/lk"
+printf 'secret' >"$TMP/outside/x.txt"
+ln -s "$TMP/outside/x.txt" "$TMP/lk/out.txt"
+refused "a link to a file outside its drive" "$TMP/bin:$PATH" "drives C=$TMP/lk
+key Alt+L
+key End
+key Alt+F
+type *.*
+key Enter" "click FOUNDWND 0
+key Ctrl+O" "$(box '"C:\OUT.TXT" is no file that can be opened from the drives' 10)"
 if [ "$(id -u)" != 0 ]; then
   refused "a file the program cannot read" "$TMP/bin:$PATH" "$search_all" "click FOUNDWND 1
 key Ctrl+O" "$(box '"C:\KEEP.TXT" is no file that can be opened from the drives' 10)"

@@ -529,16 +529,16 @@ void expect_same_listing(const dosfs::detail::Listing& a, const dosfs::detail::L
   for (size_t i = 0; i < a.entries.size(); ++i) {
     const auto& x = a.entries[i];
     const auto& y = b.entries[i];
-    const std::string at = what + " entry " + std::to_string(i) + " " + x.name;
+    const std::string at = what + " entry " + std::to_string(i) + " " + x.name().c_str();
     EXPECT_EQ(x.host_offset, y.host_offset) << at;
     EXPECT_EQ(x.host_length, y.host_length) << at;
-    EXPECT_STREQ(x.name, y.name) << at;
+    EXPECT_STREQ(x.name().c_str(), y.name().c_str()) << at;
     EXPECT_EQ(std::memcmp(x.fields, y.fields, sizeof x.fields), 0) << at;
     EXPECT_EQ(x.attr, y.attr) << at;
     EXPECT_EQ(x.flags, y.flags) << at;
-    EXPECT_EQ(x.size, y.size) << at;
-    EXPECT_EQ(x.time_date, y.time_date) << at;
-    const auto* found = b.find(x.name);
+    EXPECT_EQ(a.size(x), b.size(y)) << at;
+    EXPECT_EQ(a.time_date(x), b.time_date(y)) << at;
+    const auto* found = b.find(x.name().c_str());
     ASSERT_NE(found, nullptr) << at;
     EXPECT_EQ(found - b.entries.data(), ptrdiff_t(i)) << at;
   }
@@ -579,7 +579,7 @@ TEST(KeptListing, MadeAgainIsTheListingRead) {
   const auto again = kept_sub->expand(root, sub->host_dir);
   expect_same_listing(*sub, *again, "subfolder");
   EXPECT_EQ(again->parent, root);
-  EXPECT_EQ(std::string(again->entries[0].name), ".");
+  EXPECT_EQ(std::string(again->entries[0].name().c_str()), ".");
   // A listing not read whole is never kept.
   dosfs::detail::Listing failed;
   EXPECT_EQ(KeptListing::from(failed), nullptr);

@@ -1,6 +1,6 @@
 // The single-instance lock when its name is taken: by a copy of the same user (refuse), by
-// another user's listening socket or by a socket that only binds the name (start anyway). The
-// holders are child processes; another user's run as nobody.
+// another user's listening socket or by a socket that only binds the name (start anyway, under
+// the next name). The holders are child processes of this program; another user's run as nobody.
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
@@ -58,19 +58,18 @@ class Holder {
 
 TEST(InstanceLock, TheFirstCopyHoldsTheNameAndListens) {
   const std::string name = "corvane-lock-test-" + std::to_string(getpid()) + "-first";
-  int first = -1;
+  instance_lock::Lock first;
   EXPECT_FALSE(instance_lock::held_by_another_copy(name, getuid(), &first)) << "the first copy starts";
-  ASSERT_GE(first, 0) << "and keeps the lock";
-  EXPECT_EQ(instance_lock::ask_holder(name, getuid()), instance_lock::Holder::user);
-  EXPECT_EQ(instance_lock::ask_holder(name, getuid() + 1), instance_lock::Holder::other_user);
-  int second = -1;
+  ASSERT_TRUE(first.held()) << "and keeps the lock";
+  EXPECT_EQ(instance_lock::ask_holder(name, getuid()), instance_lock::Holder::copy);
+  EXPECT_EQ(instance_lock::ask_holder(name, getuid() + 1), instance_lock::Holder::other);
+  instance_lock::Lock second;
   EXPECT_TRUE(instance_lock::held_by_another_copy(name, getuid(), &second)) << "a second copy is refused";
-  EXPECT_EQ(second, -1);
-  close(first);
-  int again = -1;
+  EXPECT_FALSE(second.held());
+  first.release();
+  instance_lock::Lock again;
   EXPECT_FALSE(instance_lock::held_by_another_copy(name, getuid(), &again)) << "the lock vanishes with its holder";
-  EXPECT_GE(again, 0);
-  close(again);
+  EXPECT_EQ(again.name(), name);
 }
 
 TEST(InstanceLock, WhoHoldsTheNameDecides) {
@@ -82,8 +81,8 @@ TEST(InstanceLock, WhoHoldsTheNameDecides) {
     bool refused;
   };
   const Case cases[] = {
-      {"a copy of the same user, in another process", true, false, instance_lock::Holder::user, true},
-      {"another user's listening socket", true, true, instance_lock::Holder::other_user, false},
+      {"a copy of the same user, in another process", true, false, instance_lock::Holder::copy, true},
+      {"another user's listening socket", true, true, instance_lock::Holder::other, false},
       {"the same user's socket that only binds the name", false, false, instance_lock::Holder::silent, false},
       {"another user's socket that only binds the name", false, true, instance_lock::Holder::silent, false},
   };
@@ -94,10 +93,10 @@ TEST(InstanceLock, WhoHoldsTheNameDecides) {
     Holder holder(name, c.listens, c.as_nobody);
     ASSERT_TRUE(holder.ready()) << c.what << ": the holder did not start";
     EXPECT_EQ(instance_lock::ask_holder(name, getuid()), c.holder) << c.what;
-    int fd = -1;
-    EXPECT_EQ(instance_lock::held_by_another_copy(name, getuid(), &fd), c.refused) << c.what;
-    EXPECT_EQ(fd, -1) << c.what << ": the name stays the holder's";
-    if (fd >= 0) close(fd);
+    instance_lock::Lock lock;
+    EXPECT_EQ(instance_lock::held_by_another_copy(name, getuid(), &lock), c.refused) << c.what;
+    // The name stays the holder's; a copy that starts takes the next one.
+    EXPECT_EQ(lock.name(), c.refused ? "" : name + "-1") << c.what;
   }
 }
 
@@ -110,7 +109,7 @@ TEST(InstanceLock, AHolderWhoseQueueIsFullDoesNotStallTheStart) {
   ASSERT_EQ(listen(holder, 0), 0);
   int answered = 0;
   for (int i = 0; i < 8; ++i)
-    answered += instance_lock::ask_holder(name, getuid()) == instance_lock::Holder::user ? 1 : 0;
+    answered += instance_lock::ask_holder(name, getuid()) == instance_lock::Holder::copy ? 1 : 0;
   EXPECT_GE(answered, 1) << "the first connections are answered";
   EXPECT_LT(answered, 8) << "the queue filled";
   EXPECT_EQ(instance_lock::ask_holder(name, getuid()), instance_lock::Holder::silent)

@@ -122,4 +122,30 @@ TEST(ShellLayout, SmallClientAreasGiveZeroSizesNeverNegative) {
   }
 }
 
+// The minimum size asked of the host: 312 x 220 for a start at 640 x 480. At 312 the two labels
+// of the row above the list just touch (the "&Items Found ..." label ends at 109, where the
+// "&Listing ..." label, still 70 wide from start-up, begins); one pixel narrower they overlap. At
+// 220 the combo box's dropped list ends at the client area's bottom edge.
+TEST(ShellLayout, MinimumSizeIsWhereTheLabelsStopOverlapping) {
+  const POINT minimum = MINIMUM_CLIENT_SIZE();
+  EXPECT_EQ(minimum.x, 312);
+  EXPECT_EQ(minimum.y, 220);
+  const int16_t listcap = COMPUTE_LAYOUT_VALUES(client(640, 480), LayoutRules::Creation, 0).LISTCAPWTDISP;
+  for (const auto& [width, gap] : {std::pair{312, 0}, std::pair{311, -1}, std::pair{640, 282}}) {
+    const RECT r = client(width, 480);
+    const auto p = COMPUTE_CONTROL_PLACES(r, COMPUTE_LAYOUT_VALUES(r, LayoutRules::Paint, listcap), LayoutRules::Paint);
+    EXPECT_EQ(p[L_LISTCAP].x - (p[L_FOUNDCAP].x + p[L_FOUNDCAP].width), gap) << "width " << width;
+    EXPECT_EQ(p[L_LISTCAP].x + p[L_LISTCAP].width, p[L_HOWMANY].x) << "width " << width;
+  }
+  const RECT r = client(minimum.x, minimum.y);
+  const auto p = COMPUTE_CONTROL_PLACES(r, COMPUTE_LAYOUT_VALUES(r, LayoutRules::Paint, listcap), LayoutRules::Paint);
+  EXPECT_EQ(p[L_HOWMANY].y + p[L_HOWMANY].height, minimum.y);
+  EXPECT_GT(p[L_FOUND].height, 0);
+  // The rules themselves stay: a window made smaller all the same is laid out as before.
+  const RECT small = client(300, 200);
+  const auto q = COMPUTE_CONTROL_PLACES(small, COMPUTE_LAYOUT_VALUES(small, LayoutRules::Paint, listcap), LayoutRules::Paint);
+  EXPECT_EQ(place(q[L_LISTCAP]), "101 95 70 17");
+  EXPECT_EQ(place(q[L_FOUND]), "5 115 290 55");
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // Dialogs, message boxes and the system menu: their own loops, keys, owners.
 #include "core_fixture.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace coretest {
 namespace {
 
@@ -333,6 +336,75 @@ TEST_F(Modal, SystemMenuByKeys) {
     EXPECT_TRUE(recorded(WM_CHAR).empty()) << c.name << ": the menu's letters reach nobody else";
   }
   on_message = nullptr;
+}
+
+// A host with a window manager that can do what `can` holds, and records what it was asked.
+struct ManagedHost : headless::HeadlessBackend {
+  std::vector<WPARAM> can;
+  std::vector<WPARAM> done;
+  bool can_do_window_command(HWND, WPARAM command) override {
+    return std::find(can.begin(), can.end(), command) != can.end();
+  }
+  void do_window_command(HWND, WPARAM command) override { done.push_back(command); }
+};
+
+TEST_F(Modal, SystemMenuOffersTheWindowManagersMoves) {
+  const std::vector<WPARAM> all = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE};
+  const DWORD dialog = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  struct Case {
+    const char* name;
+    std::vector<WPARAM> can;  // what the window manager can do now
+    DWORD style;
+    int letter;               // the mnemonic pressed; Esc follows when the item is greyed
+    std::vector<WPARAM> done;  // what the window manager is asked to do
+  };
+  const Case cases[] = {
+      {"no window manager: Move stays greyed", {}, WS_OVERLAPPEDWINDOW, 'M', {}},
+      {"no window manager: Maximize stays greyed", {}, WS_OVERLAPPEDWINDOW, 'X', {}},
+      {"M moves", all, WS_OVERLAPPEDWINDOW, 'M', {SC_MOVE}},
+      {"S sizes", all, WS_OVERLAPPEDWINDOW, 'S', {SC_SIZE}},
+      {"N minimises", all, WS_OVERLAPPEDWINDOW, 'N', {SC_MINIMIZE}},
+      {"X maximises", all, WS_OVERLAPPEDWINDOW, 'X', {SC_MAXIMIZE}},
+      {"R restores when the host can", all, WS_OVERLAPPEDWINDOW, 'R', {SC_RESTORE}},
+      {"R is greyed while there is nothing to restore", {SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE},
+       WS_OVERLAPPEDWINDOW, 'R', {}},
+      {"a Wayland host: Move greyed, Maximize offered", {SC_MINIMIZE, SC_MAXIMIZE}, WS_OVERLAPPEDWINDOW, 'M', {}},
+      {"a dialog moves", all, dialog, 'M', {SC_MOVE}},
+      {"a dialog has no frame to size", all, dialog, 'S', {}},
+      {"a dialog has no Maximize", all, dialog, 'X', {}},
+  };
+  ManagedHost managed;
+  winsys::set_backend(&managed);
+  for (const Case& c : cases) {
+    managed.can = c.can;
+    managed.done.clear();
+    HWND w = top("W", 400, 300, c.style);
+    main_window = w;
+    pump();
+    size_t turn = 0;
+    managed.on_idle = [&] {
+      if (!winsys::modal_top()) throw std::runtime_error(std::string(c.name) + ": no menu");
+      if (turn++ == 0) {
+        key_down(c.letter);
+        chr(static_cast<uint32_t>(c.letter - 'A' + 'a'));
+        key_up(c.letter);
+      } else {
+        press(VK_ESCAPE);
+      }
+    };
+    SendMessage(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    pump();
+    EXPECT_EQ(managed.done, c.done) << c.name;
+    EXPECT_EQ(turn, c.done.empty() ? 2u : 1u) << c.name << ": a greyed item does not close the menu";
+    // Sent by anyone, a command the window manager cannot do now does nothing.
+    managed.done.clear();
+    managed.can.clear();
+    SendMessage(w, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_TRUE(managed.done.empty()) << c.name;
+    DestroyWindow(w);
+    pump();
+  }
+  winsys::set_backend(&host);
 }
 
 TEST_F(Modal, SystemMenuClick) {

@@ -19,29 +19,57 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+namespace {
+
+const char kUsage[] =
+    "usage: corvane-drive [--help] [--version] [--] [SCRIPT]\n"
+    "Runs CorVane without a screen, fed by SCRIPT (or standard input), one command a line:\n"
+    "  scene (before the start): drives MAP, cwd PATH, size W H, maxavail N, second-copy\n"
+    "  anywhere: answer ok|yes|no, clipboard-busy on|off, clipboard-broken on|off, host-clipboard TEXT\n"
+    "  input: type TEXT, key KEY, click NAME, click FOUNDWND N [shift|ctrl], dblclick FOUNDWND N,\n"
+    "         pick N, resize W H, sysmenu about|close, close\n"
+    "  wait, print WHAT, screenshot FILE, during N COMMAND\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "  --         the next argument is the script, even when it begins with \"-\"\n"
+    "Exit status: the program's exit code; 3 when the script ends while it runs; 2 for a\n"
+    "line that does not parse or cannot apply (its number on standard error), an unknown\n"
+    "option or a script that cannot be read.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
-    std::printf(
-        "usage: corvane-drive [SCRIPT]\n"
-        "Runs CorVane without a screen, fed by SCRIPT (or standard input), one command a line:\n"
-        "  scene (before the start): drives MAP, cwd PATH, size W H, maxavail N, second-copy\n"
-        "  anywhere: answer ok|yes|no, clipboard-busy on|off, clipboard-broken on|off, host-clipboard TEXT\n"
-        "  input: type TEXT, key KEY, click NAME, click FOUNDWND N [shift|ctrl], dblclick FOUNDWND N,\n"
-        "         pick N, resize W H, sysmenu about|close, close\n"
-        "  wait, print WHAT, screenshot FILE, during N COMMAND\n"
-        "Exit status: the program's exit code; 3 when the script ends while it runs; 2 for a\n"
-        "line that does not parse or cannot apply (its number on standard error).\n");
-    return 0;
+  // The options come first; "--" ends them, so a script named "--help" is run as "-- --help".
+  int first = 1;
+  for (; first < argc; ++first) {
+    const std::string arg = argv[first];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (arg == "--version") {
+      std::fputs("corvane-drive " CORVANE_VERSION "\n", stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (arg == "--") {
+      ++first;
+      break;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "corvane-drive: unknown option \"%s\"\n%s", drive::escape_text(arg).c_str(), kUsage);
+      return 2;
+    }
+    break;
   }
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: corvane-drive [SCRIPT]\n");
+  if (argc - first > 1) {
+    std::fprintf(stderr, "usage: corvane-drive [--help] [--version] [--] [SCRIPT]\n");
     return 2;
   }
   std::string script;
-  if (argc == 2) {
-    std::ifstream in(argv[1], std::ios::binary);
+  if (first < argc) {
+    std::ifstream in(argv[first], std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "corvane-drive: cannot read the script %s\n", drive::escape_text(argv[1]).c_str());
+      std::fprintf(stderr, "corvane-drive: cannot read the script %s\n", drive::escape_text(argv[first]).c_str());
       return 2;
     }
     script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

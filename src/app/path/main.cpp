@@ -23,10 +23,13 @@ const char kUsage[] =
     "path ends at its first blank; a carriage return at the end of a line is dropped), so\n"
     "  xclip -o -selection clipboard | corvane-path\n"
     "gives the host paths of the copied results.\n"
-    "  -0      end each host path with a NUL byte instead of a newline (for xargs -0)\n"
-    "  --help  show this text\n"
-    "A line that holds no path, a path without a drive letter, with a letter that is no drive, or\n"
-    "that names nothing is reported on standard error with its line (or argument) number, and\n"
+    "  -0         end each host path with a NUL byte instead of a newline (for xargs -0)\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "  --         the arguments that follow are DOS paths, even when they begin with \"-\"\n"
+    "A line that holds no path, a path without a drive letter, with a letter that is no drive, that\n"
+    "names nothing, or that names a link to a file outside its drive (which CorVane does not read)\n"
+    "is reported on standard error with its line (or argument) number, and\n"
     "nothing is printed for it. Exit status: 0 when every line gave a host path, 1 when any did\n"
     "not, 2 for an unknown option.\n";
 
@@ -108,7 +111,10 @@ void convert(Run& run, std::string_view where, std::string_view line, size_t who
   if (GetDriveType(drive) == 0) return fail(quoted + ": " + char(letter & ~0x20) + ": is no drive");
   std::string host;
   if (cut) return fail(quoted + " names nothing");
-  if (!dosfs::resolve_path(std::string(path), &host)) return fail(quoted + " names nothing");
+  bool leads_out = false;
+  if (!dosfs::resolve_path(std::string(path), &host, &leads_out)) {
+    return fail(quoted + (leads_out ? " is a link that leads out of its drive" : " names nothing"));
+  }
   std::fwrite(host.data(), 1, host.size(), stdout);
   std::fputc(run.separator, stdout);
 }
@@ -122,6 +128,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[first];
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (arg == "--version") {
+      std::fputs("corvane-path " CORVANE_VERSION "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (arg == "-0") {

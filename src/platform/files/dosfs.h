@@ -122,8 +122,10 @@ const std::vector<Drive>& drive_map();
 // The working directory that decides the current drive (default: the process's own).
 void set_working_directory(const std::string& host_path);
 
-// Resolves a DOS path to its host path; false when no such entry exists.
-bool resolve_path(const std::string& dos_path, std::string* host_path);
+// Resolves a DOS path to its host path; false when no such entry exists, or when it is a link to
+// a file that may not be read because it leads out of its drive (then *leads_out, when given, is
+// set true).
+bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out = nullptr);
 
 // Listings are kept for the length of one per-drive search: the walk calls this when it starts
 // and when it ends, so every search sees what changed. In between, the directory being visited
@@ -155,11 +157,18 @@ void read_ahead_wait_idle();
 // fails (0 never), and every directory listing fails after a number of entries (-1 never).
 struct Faults {
   int fail_listing_after_entries = -1;  // a listing read fails after this many entries (-1: never)
+  bool listing_fails_for_memory = false;  // and it fails as when memory runs out
   int fail_open_number = 0;
   int fail_read_number = 0;
 };
 void set_faults(const Faults& faults);
 int open_file_count();  // files open through _lopen / OpenFile right now
+
+// Memory that ran out: set (and kept) when a listing or a file could not be had for lack of
+// memory on the program's thread (the find calls then list nothing, the file calls do not open),
+// until cleared. A search clears it when it starts and ends when it finds it set.
+bool out_of_memory();
+void clear_out_of_memory();
 
 // Forgets the drive map, the working directory, the listing cache, open files and faults.
 void reset();

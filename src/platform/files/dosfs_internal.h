@@ -17,19 +17,38 @@
 
 namespace dosfs::detail {
 
-// One entry of a listing, with its 8.3 name already given.
+// An entry's 8.3 name as text, NAME.EXT zero-terminated.
+struct ShortName {
+  char text[13];
+  const char* c_str() const { return text; }
+};
+
+// One entry of a listing, with its 8.3 name already given, in 20 bytes. Its size and time are
+// known for few entries (folders, links, entries of an unknown type: those the host was asked
+// about), so they stand beside the entries (Listing::stats) rather than in them.
 struct Entry {
   uint32_t host_offset;  // the host name, as the directory holds it, in the listing's `names`
   uint16_t host_length;
-  char name[13];         // NAME.EXT, zero-terminated
-  uint8_t fields[11];    // the name blank-filled into its 8 + 3 fields, for the wildcard match
   uint8_t attr;
   uint8_t flags;         // kEntryLink ...
-  uint32_t size;         // 0 when the listing does not know it
-  uint32_t time_date;    // DOS time in the low word, date in the high word; 0 when unknown
+  uint8_t fields[11];    // the 8.3 name blank-filled into its 8 + 3 fields (NAME.EXT is made from them)
+  ShortName name() const {
+    ShortName n;
+    name_from_fields(fields, n.text);
+    return n;
+  }
 };
+static_assert(sizeof(Entry) == 20, "an entry is 20 bytes");
 
 constexpr uint8_t kEntryLink = 0x01;  // a symbolic link (its attribute is that of its target)
+constexpr uint8_t kEntryStat = 0x02;  // its size or time is known: it has a record in Listing::stats
+
+// The size and time of an entry that has them.
+struct EntryStat {
+  uint32_t index;      // the entry's position in `entries`
+  uint32_t size;
+  uint32_t time_date;  // DOS time in the low word, date in the high word
+};
 
 struct Listing;
 using ListingPtr = std::shared_ptr<const Listing>;
@@ -55,10 +74,18 @@ struct Listing {
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
   ~Listing();
   std::vector<Entry> entries;
-  std::string names;    // the host names, each followed by a zero byte
-  NameTable by_name;    // 8.3 name -> position in `entries`
+  std::vector<EntryStat> stats;  // of the entries marked kEntryStat, by position
+  std::string names;    // ".", ".." and the host names in listing order, each followed by a zero byte
+  FieldsIndex by_name;  // 8.3 name -> position in `entries`
   const Entry* find(std::string_view upper_name) const;
   std::string_view host_name(const Entry& e) const { return {names.data() + e.host_offset, e.host_length}; }
+  // 0 when the listing does not know them.
+  uint32_t size(const Entry& e) const { return (e.flags & kEntryStat) ? stat_of(e).size : 0; }
+  uint32_t time_date(const Entry& e) const { return (e.flags & kEntryStat) ? stat_of(e).time_date : 0; }
+  const EntryStat& stat_of(const Entry& e) const;
+  // Fills `by_name` from the entries' fields (each name once: an entry whose name an earlier one
+  // holds is not found by it).
+  void index_names();
 };
 
 // The listing of a drive's root, or of the subdirectory `e` of `parent`, from the cache or read
@@ -126,6 +153,10 @@ bool fault_listing_entry(int entries_so_far);
 bool fault_open();
 bool listing_faults_armed();
 bool fault_read();
+
+// Memory ran out for a listing or a file the program asked for (see dosfs::out_of_memory; a
+// read-ahead worker's failure is not counted).
+void note_out_of_memory();
 
 // Reset hooks of each part.
 void reset_drives();

@@ -220,6 +220,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
     try {
       slot->dos_path = dos_path;
     } catch (const std::bad_alloc&) {
+      note_out_of_memory();
       *slot = Reopen{};
       _lclose(h);
       record->nErrCode = kTooManyOpen;
@@ -239,6 +240,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* record, uint16_t mode) {
     return open_file(path, record, mode);
   } catch (const std::bad_alloc&) {
     // Memory ran out before the file was opened: it cannot be opened.
+    dosfs::detail::note_out_of_memory();
     record->cBytes = sizeof(OFSTRUCT);
     record->nErrCode = 4;
     return HFILE_ERROR;
@@ -253,6 +255,7 @@ HFILE _lopen(const char* path, int mode) try {
   uint16_t error;
   return open_host(host, &error, false, false);
 } catch (const std::bad_alloc&) {
+  dosfs::detail::note_out_of_memory();
   return HFILE_ERROR;
 }
 

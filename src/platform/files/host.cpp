@@ -3,7 +3,6 @@
 // above the entry is followed, and what is opened is checked before anything is read.
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -16,8 +15,10 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/files/descriptors.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/links.h"
 
 namespace dosfs::detail {
 namespace {
@@ -107,13 +108,9 @@ Listing::~Listing() {
 bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
 
 void keep_dir_fd(const Listing& listing, int fd) {
-  // Half the descriptors this process may have at most; past that a folder is opened again from
-  // the drive's root when it is needed.
-  static const size_t cap = [] {
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return size_t(4096);
-    return std::min<size_t>(4096, rl.rlim_cur / 2);
-  }();
+  // As many as the search's share of the descriptors allows (see descriptors.h); past that a
+  // folder is opened again from the drive's root when it is needed.
+  const size_t cap = descriptor_plan().folders;
   auto& s = search_state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.kept.size() >= cap) {
@@ -145,7 +142,8 @@ void set_drive_search_active(bool active) {
   s.active = active;
 }
 
-int dir_fd(const Listing& listing, bool* owned) {
+namespace {
+int dir_fd_once(const Listing& listing, bool* owned) {
   *owned = false;
   if (listing.fd >= 0) return listing.fd;
   int fd;
@@ -153,7 +151,7 @@ int dir_fd(const Listing& listing, bool* owned) {
     fd = ::open(listing.host_dir.c_str(), kDirFlags & ~O_NOFOLLOW);  // a drive's root may be a link
   } else {
     bool parent_owned;
-    const int parent = dir_fd(*listing.parent, &parent_owned);
+    const int parent = dir_fd_once(*listing.parent, &parent_owned);
     if (parent < 0) return -1;
     const size_t slash = listing.host_dir.rfind('/');
     fd = ::openat(parent, listing.host_dir.c_str() + slash + 1, kDirFlags);
@@ -169,18 +167,7 @@ int dir_fd(const Listing& listing, bool* owned) {
   return fd;
 }
 
-void call_open_hook(const std::string& dir, std::string_view name) {
-  if (t_worker_thread) return;
-  const auto& hook = open_hook();
-  if (hook) hook(name.empty() ? dir : join_host(dir, name));
-}
-
-void record_host_call(char call, const std::string& dir, std::string_view name) {
-  const auto& recorder = host_recorder();
-  if (recorder) recorder(call, name.empty() ? dir : join_host(dir, name));
-}
-
-int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
+int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
   *error = 5;
   bool owned;
   const int dir = dir_fd(listing, &owned);
@@ -199,33 +186,46 @@ int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
     if (!listing.pseudo) {
       fd = open_noatime(dir, name.data(), kFileFlags | O_NOFOLLOW);
       if (fd < 0 && errno == ENOENT) *error = 2;
+      if (fd < 0 && errno == ENOMEM) note_out_of_memory();
     }
   } else {
-    // A link is followed to a bare reference first, which opens nothing; only a regular file on
-    // a disk file system is then opened through it.
-    const int path = ::openat(dir, name.data(), O_PATH | O_CLOEXEC);
-    if (path < 0) {
-      if (errno == ENOENT) *error = 2;
-    } else {
-      struct stat st;
-      if (::fstat(path, &st) == 0 && S_ISREG(st.st_mode) && !on_pseudo_fs(path, st.st_dev)) {
-        char self[40];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", path);
-        fd = open_noatime(AT_FDCWD, self, kFileFlags);
-      }
-      ::close(path);
-    }
+    // A link is read only when its target, resolved one component at a time, stays inside the
+    // drive and ends at a regular file on the drive's own file system.
+    LinkEnd end;
+    fd = open_link_entry(listing, dir, e, kFileFlags, &end);
   }
-  if (owned) ::close(dir);
+  if (owned) ::close(dir);  // errno stays what the open left (a close that succeeds keeps it)
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd, st.st_dev)) {
     ::close(fd);
     *error = 5;
+    errno = 0;
     return -1;
   }
   *error = 0;
   return fd;
+}
+}  // namespace
+
+int dir_fd(const Listing& listing, bool* owned) {
+  // The chain is opened again whole when the program's own open finds no descriptor free.
+  return open_or_give_back([&] { return dir_fd_once(listing, owned); });
+}
+
+void call_open_hook(const std::string& dir, std::string_view name) {
+  if (t_worker_thread) return;
+  const auto& hook = open_hook();
+  if (hook) hook(name.empty() ? dir : join_host(dir, name));
+}
+
+void record_host_call(char call, const std::string& dir, std::string_view name) {
+  const auto& recorder = host_recorder();
+  if (recorder) recorder(call, name.empty() ? dir : join_host(dir, name));
+}
+
+int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
+  return open_or_give_back([&] { return open_entry_once(listing, e, error); });
 }
 
 }  // namespace dosfs::detail

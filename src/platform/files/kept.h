@@ -19,12 +19,12 @@ namespace dosfs::detail {
 
 struct Listing;
 
-// A listing as it is kept between searches, in one allocation: per entry 28 bytes (its place and
-// length in the host names, attribute, flags, size, time, and its 8.3 name in 12 bytes) beside
-// the host names themselves (each with its zero byte). "." and ".." are not kept (every folder
-// but a drive's root has the same two), nor the host folder's path, which the keeper knows from
-// the way it came. What a search uses (the 40-byte entries with their match fields, the 8.3
-// name table) is made again from it when the search takes the folder, and let go when it ends.
+// A listing as it is kept between searches, in one allocation: per entry its 20 bytes (its place
+// and length in the host names, attribute, flags and 8.3 name in its fields), 12 more for each
+// whose size or time is known, beside the host names themselves (each with its zero byte). "."
+// and ".." are not kept (every folder but a drive's root has the same two), nor the host
+// folder's path, which the keeper knows from the way it came. What a search uses beyond that
+// (the 8.3 name table) is made again when the search takes the folder, and let go when it ends.
 class KeptListing {
  public:
   // Null for a listing that was not read whole (never kept), or when memory ran out.
@@ -40,6 +40,7 @@ class KeptListing {
   KeptListing() = default;
   std::unique_ptr<char[]> data_;
   uint32_t count_ = 0;
+  uint32_t stats_ = 0;
   uint32_t names_size_ = 0;
   bool dots_ = false;  // "." and ".." come first
   bool pseudo_ = false;

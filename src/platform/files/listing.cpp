@@ -2,6 +2,7 @@
 // that keeps them for one per-drive search, DOS path resolution, and find first / find next in
 // both record forms.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <dirent.h>
@@ -9,13 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <list>
 
 #include "platform/files/dosfs.h"
+#include "platform/files/descriptors.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
+#include "platform/files/links.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
 
@@ -48,7 +52,7 @@ uint32_t dos_time_date(int64_t seconds) {
 }
 
 struct RawEntry {
-  uint32_t offset;  // in the listing's names
+  uint32_t offset;  // its name's place in the read's NameBlocks
   uint16_t length;
   unsigned char type;
 };
@@ -70,9 +74,11 @@ struct DirDevice {
   }
 };
 
-void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char type, Entry* e) {
-  e->size = 0;
-  e->time_date = 0;
+// The size and time go to *size and *time_date (0 when unknown).
+void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char type, Entry* e, uint32_t* size,
+              uint32_t* time_date) {
+  *size = 0;
+  *time_date = 0;
   e->flags = 0;
   const bool hidden = name[0] == '.';
   uint8_t attr = 0;
@@ -91,11 +97,11 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
                                    ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
                                    : makedev(sx.stx_dev_major, sx.stx_dev_minor) != dir_dev.get();
       attr = FA_DIRECTORY | (other_mount ? FA_SYSTEM : 0);
-      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+      *time_date = dos_time_date(sx.stx_mtime.tv_sec);
     } else if (S_ISREG(sx.stx_mode)) {
       attr = FA_ARCHIVE;
-      e->size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
-      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+      *size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
+      *time_date = dos_time_date(sx.stx_mtime.tv_sec);
     } else if (S_ISLNK(sx.stx_mode)) {
       type = DT_LNK;
     } else {
@@ -112,8 +118,8 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
       attr = FA_SYSTEM;  // dangling, or a loop
     } else if (S_ISREG(sx.stx_mode)) {
       attr = FA_ARCHIVE;
-      e->size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
-      e->time_date = dos_time_date(sx.stx_mtime.tv_sec);
+      *size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
+      *time_date = dos_time_date(sx.stx_mtime.tv_sec);
     } else if (S_ISDIR(sx.stx_mode)) {
       attr = FA_DIRECTORY | FA_READONLY;  // listed among directories, never entered
     } else {
@@ -141,23 +147,34 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     listing->host_dir = host_dir;
     listing->parent = parent;
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-  int fd;
-  if (!parent) {
-    fd = ::open(host_dir.c_str(), kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(host_dir.c_str(), kFlags);
-  } else {
+  bool parent_lost = false;
+  const int fd = open_or_give_back([&] {
+    if (!parent) {
+      const int root = ::open(host_dir.c_str(), kFlags | O_NOATIME);
+      return root >= 0 || errno != EPERM ? root : ::open(host_dir.c_str(), kFlags);
+    }
     bool owned;
     const int parent_fd = dir_fd(*parent, &owned);
-    if (parent_fd < 0) return listing;
+    if (parent_fd < 0) {
+      parent_lost = true;
+      errno = 0;  // dir_fd has given back what it could already
+      return -1;
+    }
     call_open_hook(parent->host_dir, name);
     const std::string zname(name);
-    fd = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
+    const int child = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
     if (owned) ::close(parent_fd);
+    return child;
+  });
+  if (parent_lost) return listing;
+  if (fd < 0) {
+    if (errno == ENOMEM) note_out_of_memory();
+    return listing;
   }
-  if (fd < 0) return listing;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -170,14 +187,16 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
   } catch (const std::bad_alloc&) {
+    note_out_of_memory();
     complete = false;
   }
   if (!complete) {
     ::close(fd);
     Listing& l = *listing;
     l.entries = {};
+    l.stats = {};
     l.names = {};
-    l.by_name = NameTable();
+    l.by_name = FieldsIndex();
     l.ok = false;
     return listing;
   }
@@ -191,77 +210,195 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
 
 size_t listing_bytes(const Listing& l) {
   return sizeof(Listing) + l.host_dir.capacity() + l.names.capacity() + l.entries.capacity() * sizeof(Entry) +
-         l.entries.size() * 40;
+         l.stats.capacity() * sizeof(EntryStat) + l.by_name.bytes() + l.order.capacity() * sizeof(uint32_t);
 }
 
 namespace {
 
+// The host names as a directory is read, in blocks that never move (a name never spans two): a
+// name's place is its block's number in the high 14 bits and its offset in the low 18. A large
+// folder's blocks are mapped from the host directly, so that letting go of them gives their
+// memory back at once for the listing's own (the allocator keeps what it freed in its heap).
+class NameBlocks {
+ public:
+  NameBlocks() = default;
+  NameBlocks(const NameBlocks&) = delete;
+  NameBlocks& operator=(const NameBlocks&) = delete;
+  ~NameBlocks() {
+    for (const Block& b : blocks_) {
+      if (b.mapped) {
+        ::munmap(b.data, b.capacity);
+      } else {
+        delete[] b.data;
+      }
+    }
+  }
+  uint32_t add(const char* name, size_t length) {
+    const size_t need = length + 1;  // with its zero byte
+    if (blocks_.empty() || used_ + need > blocks_.back().capacity) {
+      if (blocks_.size() >= (size_t(1) << 14)) throw std::bad_alloc();  // 4 GB of names
+      // 1, 4 and 16 KB from the heap, then 256 KB mapped.
+      const size_t n = blocks_.size();
+      const size_t capacity = n < 3 ? std::max(need, size_t(1024) << (2 * n)) : kMapped;
+      if (n == blocks_.capacity()) blocks_.reserve(2 * n + 4);  // so that push_back cannot throw
+      Block b{nullptr, capacity, n >= 3};
+      if (b.mapped) {
+        void* p = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        b.data = static_cast<char*>(p);
+      } else {
+        b.data = new char[capacity];
+      }
+      blocks_.push_back(b);
+      used_ = 0;
+    }
+    const uint32_t place = uint32_t(blocks_.size() - 1) << 18 | uint32_t(used_);
+    std::memcpy(blocks_.back().data + used_, name, need);
+    used_ += need;
+    return place;
+  }
+  const char* at(uint32_t place) const { return blocks_[place >> 18].data + (place & 0x3FFFF); }
+
+ private:
+  static constexpr size_t kMapped = size_t(256) << 10;  // a name is shorter: d_reclen is 16 bits
+  struct Block {
+    char* data;
+    size_t capacity;
+    bool mapped;
+  };
+  std::vector<Block> blocks_;
+  size_t used_ = 0;
+};
+
+bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel);
+
 // The entries of the open directory `fd`, sorted and named. False when it could not be read whole.
+// When memory runs out on the way, what the listing holds by then is given back before the
+// failure goes on.
 bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
+  try {
+    return fill_listing_in(out, fd, drive_root, cancel);
+  } catch (const std::bad_alloc&) {
+    std::vector<Entry>().swap(out.entries);
+    std::vector<EntryStat>().swap(out.stats);
+    std::string().swap(out.names);
+    out.by_name = FieldsIndex();
+    throw;
+  }
+}
+
+// Memory is held to little more than the listing's own: the names are read into blocks and copied
+// once, in listing order, into a string of their exact size; the entries are made only when the
+// names' first copy and the read's records are gone.
+bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bool>* cancel) {
   Listing* listing = &out;
   DirDevice dir_dev{fd};
   std::vector<RawEntry> raw;
-  std::string& names = listing->names;
-  names.reserve(16384);
-  names.append(".\0..\0", 5);
-  static thread_local std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+  std::vector<uint8_t> types;
+  {
+    NameBlocks blocks;
+    size_t name_bytes = 0;
+    static thread_local std::vector<char> buffer(256 * 1024);
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOMEM) note_out_of_memory();
+        return false;
+      }
+      if (cancel && cancel->load(std::memory_order_relaxed)) return false;
+      for (long off = 0; off < n;) {
+        const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
+        off += d->d_reclen;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (fault_listing_entry(static_cast<int>(raw.size()))) {
+          if (fault_state().faults.listing_fails_for_memory) note_out_of_memory();
+          return false;
+        }
+        const size_t length = std::strlen(name);
+        raw.push_back(RawEntry{blocks.add(name, length), uint16_t(length), d->d_type});
+        name_bytes += length + 1;
+      }
     }
-    if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-    for (long off = 0; off < n;) {
-      const auto* d = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-      if (fault_listing_entry(static_cast<int>(raw.size()))) return false;
-      const size_t length = std::strlen(name);
-      raw.push_back(RawEntry{uint32_t(names.size()), uint16_t(length), d->d_type});
-      names.append(name, length + 1);
+    std::sort(raw.begin(), raw.end(), [&blocks](const RawEntry& a, const RawEntry& b) {
+      return std::string_view(blocks.at(a.offset), a.length) < std::string_view(blocks.at(b.offset), b.length);
+    });
+    if (name_bytes + 5 > UINT32_MAX) throw std::bad_alloc();
+    std::string& names = listing->names;
+    names.reserve(name_bytes + 5);
+    names.append(".\0..\0", 5);
+    types.reserve(raw.size());
+    for (const RawEntry& r : raw) {
+      const char* name = blocks.at(r.offset);
+      names.append(name, r.length + 1u);
+      // The entry's type, and whether its host name is a valid 8.3 name (then it needs no alias
+      // unless an earlier entry took it).
+      types.push_back(uint8_t((r.type & 0x7F) | (is_valid_83(std::string_view(name, r.length)) ? 0x80 : 0)));
     }
   }
-  const char* base = names.data();
-  std::sort(raw.begin(), raw.end(), [base](const RawEntry& a, const RawEntry& b) {
-    return std::string_view(base + a.offset, a.length) < std::string_view(base + b.offset, b.length);
-  });
-  listing->entries.reserve(raw.size() + 2);
-  ShortNamer namer;
-  namer.reserve(raw.size() + 2);
-  const auto add = [&](uint32_t offset, uint16_t length) -> Entry& {
-    Entry& e = listing->entries.emplace_back();
-    e.host_offset = offset;
-    e.host_length = length;
-    return e;
-  };
+  const size_t count = raw.size();
+  std::vector<RawEntry>().swap(raw);
+  const size_t first = drive_root ? 0 : 2;
+  auto& entries = listing->entries;
+  entries.resize(count + first);
+  listing->by_name.reset(count + first);
+  const auto fields_of = [&entries](uint32_t i) { return entries[i].fields; };
   if (!drive_root) {
-    // "." and ".." are no 8.3 names and collide with none, so they go in the table as they are.
+    // "." and ".." are no 8.3 names and collide with none.
     for (uint16_t length : {1, 2}) {
-      Entry& e = add(length == 1 ? 0 : 2, length);
+      Entry& e = entries[length - 1u];
+      e.host_offset = length == 1 ? 0 : 2;
+      e.host_length = length;
       e.attr = FA_DIRECTORY;
       e.flags = 0;
-      e.size = 0;
-      e.time_date = 0;
-      std::memset(e.name, 0, sizeof e.name);
-      std::memcpy(e.name, "..", length);
-      name_fields(e.name, e.fields);
+      name_fields(std::string_view("..", length), e.fields);
+      listing->by_name.insert(e.fields, length - 1u, fields_of);
     }
   }
-  for (const RawEntry& r : raw) {
-    const uint32_t index = uint32_t(listing->entries.size());
-    Entry& e = add(r.offset, r.length);
-    classify(fd, dir_dev, base + r.offset, r.type, &e);
-    namer.name_for(std::string_view(base + r.offset, r.length), index, e.name);
-    name_fields(e.name, e.fields);
+  // What the host is asked about (folders, links, unknown types) has its size or time known.
+  size_t asked = 0, aliased = 0;
+  const char* base = listing->names.data();
+  for (size_t i = 0, offset = 5; i < count; ++i) {
+    const size_t length = std::strlen(base + offset);
+    asked += (types[i] & 0x7F) != DT_REG;
+    aliased += !(types[i] & 0x80);
+    Entry& e = entries[first + i];
+    e.host_offset = uint32_t(offset);
+    e.host_length = uint16_t(length);
+    offset += length + 1;
   }
-  listing->by_name = namer.take_names();
-  if (!drive_root) {
-    bool inserted;
-    listing->by_name.insert(".", 0, &inserted);
-    listing->by_name.insert("..", 1, &inserted);
+  listing->stats.reserve(asked);
+  FamilyNumbers families;
+  families.reserve(aliased);
+  struct Taking {
+    Listing* listing;
+    uint32_t index;
+  } taking{listing, 0};
+  const TakeName take = [](void* context, std::string_view short_name) {
+    const auto* t = static_cast<const Taking*>(context);
+    uint8_t key[11];
+    name_fields(short_name, key);
+    auto& all = t->listing->entries;
+    if (!t->listing->by_name.insert(key, t->index, [&all](uint32_t i) { return all[i].fields; })) return false;
+    std::memcpy(all[t->index].fields, key, sizeof key);
+    return true;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t index = uint32_t(first + i);
+    Entry& e = entries[index];
+    const char* name = base + e.host_offset;
+    uint32_t size, time_date;
+    classify(fd, dir_dev, name, types[i] & 0x7F, &e, &size, &time_date);
+    if (size != 0 || time_date != 0) {
+      e.flags |= kEntryStat;
+      listing->stats.push_back(EntryStat{index, size, time_date});
+    }
+    char short_name[13];
+    taking.index = index;
+    if (!give_short_name(std::string_view(name, e.host_length), types[i] & 0x80, families, take, &taking, short_name))
+      name_fields(short_name, e.fields);
   }
   listing->ok = true;
   return true;
@@ -309,8 +446,24 @@ bool fault_read() {
 }
 
 const Entry* Listing::find(std::string_view upper_name) const {
-  const uint32_t* index = by_name.find(upper_name);
-  return index ? &entries[*index] : nullptr;
+  uint8_t key[11];
+  if (!lookup_fields(upper_name, key)) return nullptr;
+  const int64_t index = by_name.find(key, [this](uint32_t i) { return entries[i].fields; });
+  return index >= 0 ? &entries[size_t(index)] : nullptr;
+}
+
+const EntryStat& Listing::stat_of(const Entry& e) const {
+  static constexpr EntryStat kNone{0, 0, 0};
+  const uint32_t index = uint32_t(&e - entries.data());
+  const auto it = std::lower_bound(stats.begin(), stats.end(), index,
+                                   [](const EntryStat& s, uint32_t i) { return s.index < i; });
+  return it != stats.end() && it->index == index ? *it : kNone;
+}
+
+void Listing::index_names() {
+  by_name.reset(entries.size());
+  const auto fields_of = [this](uint32_t i) { return entries[i].fields; };
+  for (uint32_t i = 0; i < entries.size(); ++i) by_name.insert(entries[i].fields, i, fields_of);
 }
 
 std::string join_host(const std::string& dir, std::string_view name) {
@@ -429,6 +582,7 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   return true;
 } catch (const std::bad_alloc&) {
   // Memory ran out on the way: the path is not found, as for a listing that could not be read.
+  note_out_of_memory();
   return false;
 }
 
@@ -541,9 +695,9 @@ bool next_match(uint8_t* record, int slot_number, uint32_t index) {
     put32(record + 6, index + 1);
     std::memset(record + 10, 0, 11);
     record[DTA_ATTR] = e.attr;
-    put32(record + DTA_TIME, e.time_date);
-    put32(record + DTA_SIZE, e.size);
-    std::memcpy(record + DTA_NAME, e.name, 13);
+    put32(record + DTA_TIME, slot.listing->time_date(e));
+    put32(record + DTA_SIZE, slot.listing->size(e));
+    name_from_fields(e.fields, reinterpret_cast<char*>(record + DTA_NAME));
     return true;
   }
   if (slot.owner == record) release(slot);
@@ -558,6 +712,7 @@ int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
     return find_first_in(record, pattern, attributes);
   } catch (const std::bad_alloc&) {
     // Memory ran out on the way: the directory cannot be listed.
+    note_out_of_memory();
     for (auto& slot : finds().slots)
       if (slot.owner == record) release(slot);
     std::memset(record, 0, 21);
@@ -648,7 +803,8 @@ void set_faults(const Faults& faults) {
   f.faults = faults;
 }
 
-bool resolve_path(const std::string& dos_path, std::string* host_path) try {
+bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out) try {
+  if (leads_out) *leads_out = false;
   std::string dir, last;
   detail::split_dos_path(dos_path, &dir, &last);
   detail::DosDir where;
@@ -662,6 +818,11 @@ bool resolve_path(const std::string& dos_path, std::string* host_path) try {
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
+  // A link to a file is named only where it could be read: inside its drive.
+  if (!detail::link_may_be_named(*where.listing, *e)) {
+    if (leads_out) *leads_out = true;
+    return false;
+  }
   *host_path = detail::join_host(where.host(), where.listing->host_name(*e));
   return true;
 } catch (const std::bad_alloc&) {

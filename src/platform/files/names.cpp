@@ -110,13 +110,80 @@ const uint32_t* NameTable::find(std::string_view key) const {
   }
 }
 
-void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
+namespace {
+// The 6-bit code of each character an alias may hold (1 to 52), 63 for any other.
+struct SymbolCodes {
+  uint8_t code[256];
+  constexpr SymbolCodes() : code() {
+    constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+    for (int c = 0; c < 256; ++c) code[c] = 63;
+    for (int i = 0; kSymbols[i] != 0; ++i) code[static_cast<unsigned char>(kSymbols[i])] = uint8_t(i + 1);
+  }
+};
+constexpr SymbolCodes kSymbolCodes;
+}  // namespace
+
+uint64_t FamilyNumbers::pack(std::string_view family) {
+  const auto code = [](char c) -> uint64_t { return kSymbolCodes.code[static_cast<unsigned char>(c)]; };
+  const size_t dot = family.find('.');
+  const std::string_view base = family.substr(0, std::min<size_t>(dot, 6));
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : family.substr(dot + 1, 3);
+  uint64_t key = uint64_t(base.size()) << 54 | uint64_t(ext.size()) << 57;
+  for (size_t i = 0; i < base.size(); ++i) key |= code(base[i]) << (6 * i);
+  for (size_t i = 0; i < ext.size(); ++i) key |= code(ext[i]) << (36 + 6 * i);
+  return key;
+}
+
+namespace {
+uint32_t family_hash(uint64_t key) {
+  key ^= key >> 31;
+  key *= 0x9E3779B97F4A7C15ull;
+  return uint32_t(key >> 32);
+}
+// A hash's first slot in a table of `size`, of any size.
+size_t home_slot(uint32_t hash, size_t size) { return size_t((uint64_t(hash) * size) >> 32); }
+}  // namespace
+
+void FamilyNumbers::reserve(size_t count) {
+  if (count > 0 && count * 4 >= slots_.size() * 3) rehash(count + count / 3 + 1);
+}
+
+void FamilyNumbers::rehash(size_t size) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot{0, 0, 0});
+  for (const Slot& s : old) {
+    if (s.key_low == 0 && s.key_high == 0) continue;
+    for (size_t i = home_slot(family_hash(uint64_t(s.key_high) << 32 | s.key_low), size);; i = i + 1 == size ? 0 : i + 1) {
+      if (slots_[i].key_low == 0 && slots_[i].key_high == 0) {
+        slots_[i] = s;
+        break;
+      }
+    }
+  }
+}
+
+uint32_t* FamilyNumbers::at(std::string_view family) {
+  if ((count_ + 1) * 4 > slots_.size() * 3) rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  const uint64_t key = pack(family);  // never 0: a base has at least one character
+  const uint32_t low = uint32_t(key), high = uint32_t(key >> 32);
+  const size_t size = slots_.size();
+  for (size_t i = home_slot(family_hash(key), size);; i = i + 1 == size ? 0 : i + 1) {
+    Slot& s = slots_[i];
+    if (s.key_low == 0 && s.key_high == 0) {
+      s = Slot{low, high, 1};
+      ++count_;
+      return &s.value;
+    }
+    if (s.key_low == low && s.key_high == high) return &s.value;
+  }
+}
+
+bool give_short_name(std::string_view host, bool valid_83, FamilyNumbers& families, TakeName take, void* context,
+                     char out[13]) {
   std::memset(out, 0, 13);
-  bool inserted = false;
-  if (is_valid_83(host)) {
+  if (valid_83) {
     for (size_t i = 0; i < host.size(); ++i) out[i] = upper(host[i]);
-    taken_.insert(std::string_view(out, host.size()), index, &inserted);
-    if (inserted) return;
+    if (take(context, std::string_view(out, host.size()))) return true;
   }
   const size_t dot = host.rfind('.');
   std::string base = clean_part(host.substr(0, dot));
@@ -131,7 +198,7 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
   std::memcpy(family, base.data(), base6);
   family[base6] = '.';
   std::memcpy(family + base6 + 1, ext.data(), ext.size());
-  uint32_t* next = next_number_.insert(std::string_view(family, base6 + 1 + ext.size()), 1, &inserted);
+  uint32_t* next = families.at(std::string_view(family, base6 + 1 + ext.size()));
   for (uint32_t n = *next; n <= 9999999; ++n) {
     char number[9];
     const int digits = std::snprintf(number, sizeof number, "~%u", n);
@@ -147,13 +214,28 @@ void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
       length += ext.size();
     }
     out[length] = 0;
-    taken_.insert(std::string_view(out, length), index, &inserted);
-    if (inserted) {
+    if (take(context, std::string_view(out, length))) {
       *next = n + 1;
-      return;
+      return true;
     }
   }
   // ten million entries of one family: not reached on a real disk; the last candidate stands
+  return false;
+}
+
+void ShortNamer::name_for(std::string_view host, uint32_t index, char out[13]) {
+  struct Context {
+    NameTable* taken;
+    uint32_t index;
+  } context{&taken_, index};
+  give_short_name(host, is_valid_83(host), next_number_,
+                  [](void* c, std::string_view name) {
+                    auto* x = static_cast<Context*>(c);
+                    bool inserted = false;
+                    x->taken->insert(name, x->index, &inserted);
+                    return inserted;
+                  },
+                  &context, out);
 }
 
 std::string ShortNamer::name_for(std::string_view host) {
@@ -168,6 +250,54 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
   out.reserve(host_names.size());
   for (const auto& h : host_names) out.push_back(namer.name_for(h));
   return out;
+}
+
+void FieldsIndex::reset(size_t count) {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  bits_ = 1;
+  while (bits_ < 32 && (uint64_t(1) << bits_) <= count) ++bits_;
+  mask_ = bits_ >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << bits_) - 1;
+  // At a load of at most 3/4, with a free slot always left.
+  slots_.assign(count + count / 3 + 1, 0);
+}
+
+uint32_t FieldsIndex::hash(const uint8_t key[11]) {
+  uint64_t a;
+  std::memcpy(&a, key, 8);
+  const uint64_t b = uint64_t(key[8]) | uint64_t(key[9]) << 8 | uint64_t(key[10]) << 16;
+  uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+  h ^= h >> 32;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return uint32_t(h);
+}
+
+bool lookup_fields(std::string_view name, uint8_t fields[11]) {
+  if (name == "." || name == "..") {
+    name_fields(name, fields);
+    return true;
+  }
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (const std::string_view part : {base, ext})
+    for (char c : part)
+      if (c == ' ' || c == '.') return false;
+  name_fields(name, fields);
+  return true;
+}
+
+void name_from_fields(const uint8_t fields[11], char out[13]) {
+  size_t n = 0;
+  for (int i = 0; i < 8 && fields[i] != ' '; ++i) out[n++] = char(fields[i]);
+  if (fields[8] != ' ') {
+    out[n++] = '.';
+    for (int i = 8; i < 11 && fields[i] != ' '; ++i) out[n++] = char(fields[i]);
+  }
+  std::memset(out + n, 0, 13 - n);
 }
 
 bool pattern_fields(const std::string& name_pattern, char fields[11]) {

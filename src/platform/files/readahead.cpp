@@ -4,6 +4,8 @@
 // walk; whatever the walk has passed by is thrown away.
 #include "platform/files/readahead.h"
 
+#include "platform/files/descriptors.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -247,9 +249,9 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
       const Entry& en = listing->entries[i];
-      const bool folder = en.attr == FA_DIRECTORY && en.name[0] != '.';
+      const bool folder = en.attr == FA_DIRECTORY && en.fields[0] != '.';
       const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
-                        !(en.attr & FA_DIRECTORY) && eligible(en.name);
+                        !(en.attr & FA_DIRECTORY) && eligible(en.name().c_str());
       if (!folder && !file) continue;
       auto job = std::make_shared<Job>();
       job->order.reserve(listing->order.size() + 2);
@@ -271,7 +273,11 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
 // What the program has finished with goes to the workers, and one of them is woken to let it go
 // once there is a fair amount; the lock is held.
 void hand_over_disposed(Engine& e) {
-  if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash) return;  // the workers are behind
+  // The workers are behind, or the finished files' descriptors would pass their share (half of it
+  // here, the other half for the files the program gathers before it hands them over again).
+  if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash ||
+      e.trash_files.size() + g_disposed.size() > size_t(descriptor_plan().disposed) / 2)
+    return;
   try {
     for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
@@ -492,12 +498,14 @@ int settle(Engine& e, std::unique_lock<std::mutex>& lock, const JobPtr& j) {
 void begin() {
   end();
   auto& e = engine();
-  const int n = wanted_threads();
+  // The workers and what they hold take only what leaves the program's reserve free.
+  // A test's own count stands whatever the descriptors are: the program's own calls then find
+  // their room by having the workers' holdings given back.
+  const int wanted = wanted_threads();
+  const DescriptorPlan& plan = plan_search_descriptors(wanted);
+  const int n = g_threads_override >= 0 ? wanted : plan.workers;
   if (n == 0) return;
-  struct rlimit rl;
-  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-    e.max_fds = int(std::min<rlim_t>(256, rl.rlim_cur / 4));
-  }
+  e.max_fds = std::max(plan.held, 1);
   auto lock = hold(e.mutex);
   e.stopping = false;
   for (int i = 0; i < n; ++i) {
@@ -622,7 +630,7 @@ void dispose(std::unique_ptr<FileAhead> file) {
     g_disposed.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
   }
-  if (g_disposed.size() >= 64) {
+  if (g_disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
     auto& e = engine();
     {
       auto lock = hold(e.mutex);
@@ -686,11 +694,11 @@ void wait_idle() {
       if (j->state.load() == Running) return false;
     return true;
   };
-  while (!idle()) {
-    ++e.waiting;
-    e.done.wait(lock);
-    --e.waiting;
-  }
+  // Counted as waiting before the first look: a worker changes a file job's state without the
+  // lock and then wakes only counted waiters, so a look before the count could miss its wake-up.
+  ++e.waiting;
+  while (!idle()) e.done.wait(lock);
+  --e.waiting;
 }
 
 void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {

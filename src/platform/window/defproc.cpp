@@ -54,8 +54,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_KEYMENU:
           if (lParam == ' ') wm::open_system_menu(hwnd);
           return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+        case SC_MINIMIZE:
+        case SC_MAXIMIZE:
+        case SC_RESTORE: {
+          // Moving, sizing, minimising and maximising belong to the host's window manager: it
+          // carries them out where it can, else they do nothing.
+          const HWND top = wm::top_level_of(hwnd);
+          const WPARAM command = wParam & 0xFFF0;
+          if (wm::host_can(top, command)) winsys::backend()->do_window_command(top, command);
+          return 0;
+        }
         default:
-          return 0;  // moving, sizing, minimising and maximising belong to the host
+          return 0;
       }
     case WM_SYSKEYDOWN: {
       HWND top = wm::top_level_of(hwnd);

@@ -52,6 +52,32 @@ Menu* find_menu(HMENU h) {
   return it == menus().menus.end() ? nullptr : &it->second;
 }
 
+// The system commands that the host's window manager carries out.
+bool host_command_item(UINT id) {
+  return id == SC_RESTORE || id == SC_MOVE || id == SC_SIZE || id == SC_MINIMIZE || id == SC_MAXIMIZE;
+}
+
+bool style_allows(DWORD style, WPARAM command) {
+  switch (command) {
+    case SC_MOVE: return (style & WS_CAPTION) == WS_CAPTION;
+    case SC_SIZE: return (style & WS_THICKFRAME) != 0;
+    case SC_MINIMIZE: return (style & WS_MINIMIZEBOX) != 0;
+    case SC_MAXIMIZE: return (style & WS_MAXIMIZEBOX) != 0;
+    case SC_RESTORE: return (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0;
+    default: return false;
+  }
+}
+
+// Those items are enabled while the host can do them for this window (its style asks for them and
+// the host says it can now), greyed otherwise; the menu asks each time it opens.
+void update_host_items(HWND top, Menu* m) {
+  for (MenuItem& item : m->items) {
+    if (item.separator() || !host_command_item(item.id)) continue;
+    item.flags |= MF_GRAYED;
+    if (host_can(top, item.id)) item.flags &= ~static_cast<UINT>(MF_GRAYED);
+  }
+}
+
 // ---- the popup
 
 constexpr int kMargin = 3;      // frame and padding around the items
@@ -244,6 +270,12 @@ bool is_input(UINT m) {
 
 void free_menu(HMENU menu) { menus().menus.erase(menu); }
 
+bool host_can(HWND top, WPARAM command) {
+  Window* w = find(top);
+  return w && !w->parent && style_allows(w->style, command) && winsys::backend() &&
+         winsys::backend()->can_do_window_command(top, command);
+}
+
 void register_menu_class() {
   winsys::ClassHooks hooks;
   hooks.paint = paint_popup;
@@ -257,6 +289,7 @@ bool open_system_menu(HWND hwnd) {
   HMENU hmenu = GetSystemMenu(top, FALSE);
   Menu* m = find_menu(hmenu);
   if (!m) return false;
+  update_host_items(top, m);
 
   // Size: the widest label and shortcut, the items stacked.
   const auto& tm = winsys::text_measure();

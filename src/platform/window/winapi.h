@@ -59,6 +59,9 @@ constexpr LPARAM MAKELPARAM(int lo, int hi) { return MAKELONG(static_cast<WORD>(
 
 struct POINT { int x, y; };
 struct RECT { int left, top, right, bottom; };
+// WM_GETMINMAXINFO's long parameter. A top-level window's rectangle here is its client area, so
+// the track sizes are client sizes; a size left at 0 is the host's to choose.
+struct MINMAXINFO { POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize; };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
@@ -111,6 +114,7 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;

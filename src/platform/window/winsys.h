@@ -211,6 +211,14 @@ class Backend {
   // Whether files can be opened on a desktop from this host (HostOpen): a terminal without a
   // display cannot.
   virtual bool has_desktop() const { return true; }
+  // The window manager's own moves, offered in a top level's system menu: whether the host can
+  // carry out `command` (SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE or SC_MAXIMIZE) for the window
+  // now, and carrying it out. Without a window manager to ask there is none (the default).
+  virtual bool can_do_window_command(HWND top, WPARAM command) {
+    (void)top, (void)command;
+    return false;
+  }
+  virtual void do_window_command(HWND top, WPARAM command) { (void)top, (void)command; }
   // Asked once by MessageBox before its modal loop takes any message: a backend that answers
   // boxes itself (from a script) returns true with IDOK, IDYES or IDNO.
   virtual bool answer_message_box(HWND box, const char* text, const char* caption, UINT style, int* answer) {

@@ -100,6 +100,9 @@ std::vector<HWND>& modal_stack();
 // Built-in classes of the core (dialog, message box, system menu).
 void ensure_init();
 void register_core_classes();
+// Whether the host's window manager can carry out a system command (SC_MOVE, SC_SIZE,
+// SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE) for the top level now, its style asking for it.
+bool host_can(HWND top, WPARAM command);
 bool open_system_menu(HWND hwnd);  // runs the system menu of hwnd's top level; false if it has none
 void reset_windows();
 void reset_queue();

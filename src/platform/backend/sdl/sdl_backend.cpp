@@ -166,6 +166,14 @@ void SdlBackend::place(HWND top, Host& host, const winsys::WindowInfo& info) {
   }
 }
 
+std::string SdlBackend::host_title(const winsys::WindowInfo& info) {
+  winsys::WindowInfo owner = info;
+  for (int depth = 0; owner.text.empty() && owner.owner && depth < 16; ++depth) {
+    if (!winsys::window_info(owner.owner, &owner)) break;
+  }
+  return owner.text;
+}
+
 void SdlBackend::window_created(HWND top) {
   winsys::WindowInfo info;
   if (!winsys::window_info(top, &info) || host_of(top)) return;
@@ -196,14 +204,25 @@ void SdlBackend::window_created(HWND top) {
   const char* had_type = host.dialog ? SDL_GetHint(SDL_HINT_X11_WINDOW_TYPE) : nullptr;
   if (had_type) saved_type = had_type;
   if (host.dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-  host.window = SDL_CreateWindow(info.text.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, px(host.width),
-                                 px(host.height), flags);
+  host.window = SDL_CreateWindow(host_title(info).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 px(host.width), px(host.height), flags);
   if (host.dialog) {
     if (had_type) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, saved_type.c_str());
     else SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
   }
   if (!host.window) return;
-  if (host.dialog) offer_dialog_functions_only(host.window);
+  if (host.dialog) {
+    offer_dialog_functions_only(host.window);
+    mark_modal(host.window);
+  }
+  if (flags & SDL_WINDOW_RESIZABLE) {
+    // The window may not be made smaller by the user than its procedure asks.
+    MINMAXINFO limits{};
+    SendMessage(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    if (limits.ptMinTrackSize.x > 0 && limits.ptMinTrackSize.y > 0) {
+      SDL_SetWindowMinimumSize(host.window, px(limits.ptMinTrackSize.x), px(limits.ptMinTrackSize.y));
+    }
+  }
   host.crosshair = winsys::class_cursor(top) == IDC_CROSS;
   host.owner = info.owner;
 
@@ -306,7 +325,8 @@ void SdlBackend::window_changed(HWND top) {
     return;
   }
   const char* title = SDL_GetWindowTitle(host->window);
-  if (!title || info.text != title) SDL_SetWindowTitle(host->window, info.text.c_str());
+  const std::string name = host_title(info);
+  if (!title || name != title) SDL_SetWindowTitle(host->window, name.c_str());
   const int w = std::max(1, info.rect.right - info.rect.left), h = std::max(1, info.rect.bottom - info.rect.top);
   if (w != host->width || h != host->height) {
     host->width = w;
@@ -443,6 +463,42 @@ void SdlBackend::mouse_event(HWND root, winsys::HostEvent ev) {
   if (ev.kind == winsys::HostEvent::MouseDown) mouse_inner_ = target;
   if (ev.kind == winsys::HostEvent::MouseUp) mouse_inner_ = 0;
   winsys::host_event(ev);
+}
+
+// The window manager's own moves. On X11 a window manager must run; it moves and sizes through
+// _NET_WM_MOVERESIZE when it offers that. A Wayland compositor minimises, maximises and restores
+// at SDL's request; it has no call for moving or sizing from the keyboard.
+bool SdlBackend::can_do_window_command(HWND top, WPARAM command) {
+  Host* host = host_of(top);
+  if (!host || !host->window || host->popup || !host->shown) return false;
+  X11Manager manager;
+  if (!wayland_) {
+    manager = x11_manager(host->window);
+    if (!manager.running) return false;
+  }
+  const Uint32 flags = SDL_GetWindowFlags(host->window);
+  const bool maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0, minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  switch (command) {
+    case SC_RESTORE: return maximized || minimized;
+    case SC_MOVE: return !wayland_ && manager.move_resize && !maximized;
+    case SC_SIZE: return !wayland_ && manager.move_resize && !maximized && (flags & SDL_WINDOW_RESIZABLE);
+    case SC_MINIMIZE: return !minimized;
+    case SC_MAXIMIZE: return !maximized && (flags & SDL_WINDOW_RESIZABLE);
+    default: return false;
+  }
+}
+
+void SdlBackend::do_window_command(HWND top, WPARAM command) {
+  Host* host = host_of(top);
+  if (!host || !host->window) return;
+  switch (command) {
+    case SC_MOVE: begin_keyboard_move(host->window, false); break;
+    case SC_SIZE: begin_keyboard_move(host->window, true); break;
+    case SC_MINIMIZE: SDL_MinimizeWindow(host->window); break;
+    case SC_MAXIMIZE: SDL_MaximizeWindow(host->window); break;
+    case SC_RESTORE: SDL_RestoreWindow(host->window); break;
+    default: break;
+  }
 }
 
 // ---------------------------------------------------------------- presentation

@@ -36,6 +36,8 @@ class SdlBackend final : public winsys::Backend {
   void set_host_clipboard(const std::string& text) override;
   bool host_clipboard(std::string* text) override;
   void beep() override;
+  bool can_do_window_command(HWND top, WPARAM command) override;
+  void do_window_command(HWND top, WPARAM command) override;
 
   // Draws every dirty window now, whatever the frame rate.
   void present_all();
@@ -69,6 +71,9 @@ class SdlBackend final : public winsys::Backend {
   void present_due();
   void expose_pending();
   void place(HWND top, Host& host, const winsys::WindowInfo& info);
+  // The name the desktop shows for a window (title bar, task list, window switcher): its text,
+  // or for a box with an empty caption its owner's.
+  static std::string host_title(const winsys::WindowInfo& info);
   // The innermost shown dialog owned by top (through dialogs owned by dialogs), or 0.
   HWND open_dialog_of(HWND top) const;
   // Raises that dialog and gives it the keyboard focus; false when top has none open or the
