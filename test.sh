@@ -37,12 +37,13 @@ else
 fi
 # The parallel scan's tests under ThreadSanitizer: the text searches' per-file tests run on the
 # worker threads of a double of the read-ahead while the program replays their outcomes, in a
-# build of the program's tests of its own (build-tsan-scan/).
+# build of the program's tests of its own (build-tsan-scan/); and the searches with listings kept
+# across them, whose folders the read-ahead's workers watch.
 if cmake -S . -B build-tsan-scan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON -DCORVANE_TESTS=ON \
      -DCORVANE_WERROR=$werror >/dev/null &&
    cmake --build build-tsan-scan -j"$jobs" --target program_tests; then
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan-scan/tests/program_tests \
-    --gtest_filter='ParallelScan.*' || status=1
+    --gtest_filter='ParallelScan.*:KeptDifferential.*' || status=1
 else
   echo "tsan: the parallel scan's tests did not build"
   status=1

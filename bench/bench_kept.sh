@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Searches again in the same process: the second exact name search for *.C, timed inside one
+# Searches again in the same process, with listings kept across searches (after) and with
+# CORVANE_KEEP_LISTINGS=0 (before), side by side in one run: the second exact name search for *.C, timed inside one
 # corvane-drive run with `print elapsed` (no process start-up), against the whole
 # `plocate -i '*.c'` process on a database of the same tree, built into a folder of our own by
 # updatedb (the system's database and settings are not touched). On the standard tree (200,000
@@ -18,6 +19,7 @@
 set -euo pipefail
 BUILD=${1:?usage: bench_kept.sh BUILD_DIR [WORK_DIR]}
 DIR=${2:-/tmp/kept}
+export KEEP=1
 HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${RUNS:-5}
 "$HERE/../tools/deps.sh" bench
@@ -64,17 +66,17 @@ click CANCELWND
 S
 }
 
-# The smallest of RUNS second-search times (ms), and the first search's time of that run; with
+# The smallest of RUNS second-search times (ms), and the smallest of their first searches; with
 # CHANGE set, 1 % of the tree's folders get a file between the two searches (taken away again
 # after the run).
-second_search() {  # TREE KIND QUERY [CHANGE]
+second_search() {  # TREE KIND QUERY [CHANGE]   (KEEP=0 or 1 in the environment)
   local tree=$1 change=${4:-0} best=999999 first=0 out s1 s2 status
   two_searches "$tree" "$2" "$3" "$change" >"$WORK/script"
   for _ in $(seq "$RUNS"); do
     if [ "$change" = 1 ]; then
       rm -f "$WORK/ended" "$WORK/changed"
       mkfifo "$WORK/ended" "$WORK/changed"
-      "$BUILD/corvane-drive" "$WORK/script" >"$WORK/out" &
+      CORVANE_KEEP_LISTINGS=$KEEP "$BUILD/corvane-drive" "$WORK/script" >"$WORK/out" &
       local pid=$!
       cat "$WORK/ended" >/dev/null
       for d in "${FOLDERS[@]}"; do : >"$d/zz kept bench.txt"; done
@@ -84,11 +86,12 @@ second_search() {  # TREE KIND QUERY [CHANGE]
       for d in "${FOLDERS[@]}"; do rm -f "$d/zz kept bench.txt"; done
       CHANGED=()
     else
-      { "$BUILD/corvane-drive" "$WORK/script" || true; } >"$WORK/out"
+      { CORVANE_KEEP_LISTINGS=$KEEP "$BUILD/corvane-drive" "$WORK/script" || true; } >"$WORK/out"
     fi
     s1=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 1p)
     s2=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 2p)
-    if (($(echo "$s2 < $best" | bc))); then best=$s2 first=$s1; fi
+    if (($(echo "$s2 < $best" | bc))); then best=$s2; fi
+    if [ "$first" = 0 ] || (($(echo "$s1 < $first" | bc))); then first=$s1; fi
   done
   status=$(grep '^status:' "$WORK/out" | tail -n 1)
   echo "$best $first $status"
@@ -99,34 +102,46 @@ plocate_db() {  # TREE DB
 }
 
 name_figures() {  # TREE LABEL
-  local tree=$1 db=$WORK/$2.db t_db t_pl second first status lines
+  local tree=$1 db=$WORK/$2.db t_db t_pl second first status lines keep
   find "$tree" >/dev/null  # warm
   t_db=$(best_time plocate_db "$tree" "$db")
   t_pl=$(best_time plocate -d "$db" -i '*.c')
   lines=$(plocate -d "$db" -i '*.c' | wc -l)
-  read -r second first status < <(second_search "$tree" names '*.C')
-  printf '%s: second exact *.C in the same process %.3f s (first %.3f s; %s); plocate -i *.c %.3f s (%s lines; updatedb %.2f s); ratio %.2f\n' \
-    "$2" "$(echo "$second / 1000" | bc -l)" "$(echo "$first / 1000" | bc -l)" "$status" "$t_pl" "$lines" "$t_db" \
-    "$(echo "$second / 1000 / $t_pl" | bc -l)"
-  SECOND_MS=$second
+  for keep in 0 1; do
+    read -r second first status < <(KEEP=$keep second_search "$tree" names '*.C')
+    printf '%s, %s: second exact *.C in the same process %.3f s (first %.3f s; %s); plocate -i *.c %.3f s (%s lines; updatedb %.2f s); ratio %.2f\n' \
+      "$2" "$(label $keep)" "$(echo "$second / 1000" | bc -l)" "$(echo "$first / 1000" | bc -l)" "$status" "$t_pl" "$lines" "$t_db" \
+      "$(echo "$second / 1000 / $t_pl" | bc -l)"
+    SECOND_MS[$keep]=$second FIRST_MS[$keep]=$first
+  done
+  printf '%s: the first search with listings kept %.2f x the first without\n' "$2" "$(echo "${FIRST_MS[1]} / ${FIRST_MS[0]}" | bc -l)"
 }
+label() { [ "$1" = 1 ] && echo "kept listings" || echo "CORVANE_KEEP_LISTINGS=0"; }
+declare -a SECOND_MS FIRST_MS UNCHANGED
 
 echo "trees: $STD ($(find "$STD" -type d | wc -l) folders), $SMALL ($(find "$SMALL" -type d | wc -l) folders); RUNS=$RUNS, warm"
 name_figures "$SMALL" "50,000 files"
 name_figures "$STD" "standard tree"
-unchanged=$SECOND_MS
+UNCHANGED=("${SECOND_MS[@]}")
 
 # 1 % of the standard tree's folders, spread over it (every hundredth in sorted order).
 mapfile -t FOLDERS < <(find "$STD" -type d | LC_ALL=C sort | awk 'NR % 100 == 1')
-read -r changed first status < <(second_search "$STD" names '*.C' 1)
-printf 'standard tree, %d folders (1 %%) changed between the searches: second *.C %.3f s (%s); ratio to the unchanged second search %.2f\n' \
-  "${#FOLDERS[@]}" "$(echo "$changed / 1000" | bc -l)" "$status" "$(echo "$changed / $unchanged" | bc -l)"
+for keep in 0 1; do
+  read -r changed first status < <(KEEP=$keep second_search "$STD" names '*.C' 1)
+  printf 'standard tree, %s, %d folders (1 %%) changed between the searches: second *.C %.3f s (%s); ratio to the unchanged second search %.2f\n' \
+    "$(label $keep)" "${#FOLDERS[@]}" "$(echo "$changed / 1000" | bc -l)" "$status" "$(echo "$changed / ${UNCHANGED[$keep]}" | bc -l)"
+done
 
 # The text tree: the second exact text search found nowhere, and the walk alone (a name search
 # that lists nothing) as its listing part.
 { grep -r -F -i -c "$NOWHERE" "$TEXT" || true; } | wc -l >/dev/null  # warm the page cache
-read -r text_second text_first status < <(second_search "$TEXT" text "$NOWHERE")
-read -r walk_second walk_first _ < <(second_search "$TEXT" names 'ZQXJVKWP.ZQX')
-printf 'text tree (%s bytes): second exact text search %.3f s (first %.3f s; %s); its walk alone %.3f s, %.1f %% of it\n' \
-  "$(du -sb "$TEXT" | cut -f1)" "$(echo "$text_second / 1000" | bc -l)" "$(echo "$text_first / 1000" | bc -l)" "$status" \
-  "$(echo "$walk_second / 1000" | bc -l)" "$(echo "100 * $walk_second / $text_second" | bc -l)"
+for keep in 0 1; do
+  read -r text_second text_first status < <(KEEP=$keep second_search "$TEXT" text "$NOWHERE")
+  read -r walk_second walk_first _ < <(KEEP=$keep second_search "$TEXT" names 'ZQXJVKWP.ZQX')
+  printf 'text tree (%s bytes), %s: second exact text search %.3f s (first %.3f s; %s); its walk alone %.3f s, %.1f %% of it\n' \
+    "$(du -sb "$TEXT" | cut -f1)" "$(label $keep)" "$(echo "$text_second / 1000" | bc -l)" "$(echo "$text_first / 1000" | bc -l)" "$status" \
+    "$(echo "$walk_second / 1000" | bc -l)" "$(echo "100 * $walk_second / $text_second" | bc -l)"
+done
+
+# Memory per kept entry (bench/kept_memory on the standard tree).
+[ -x "$BUILD/bench/kept_memory" ] && "$BUILD/bench/kept_memory" "$STD" | grep -E '^kept'

@@ -47,6 +47,21 @@ void walk(const ListingPtr& listing, Visit& visit) {
   }
 }
 
+// A whole-drive walk of C: through find first / find next, as the searches walk.
+void dos_walk(const std::string& dir) {
+  TSEARCHREC rec{};
+  std::vector<std::string> subs;
+  for (FINDFIRST((dir + "*.*").c_str(), FA_ARCHIVE | FA_DIRECTORY, rec); DOSERROR == 0; FINDNEXT(rec))
+    if (rec.ATTR == FA_DIRECTORY && rec.NAME[0] != '.') subs.push_back(rec.NAME);
+  for (const auto& s : subs) dos_walk(dir + s + "\\");
+}
+
+void search_walk() {
+  dosfs::begin_drive_search();
+  dos_walk("C:\\");
+  dosfs::end_drive_search();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,5 +130,24 @@ int main(int argc, char** argv) {
                 double(held) / double(t.entries), double(held - t.name_bytes) / double(t.entries));
   }
   dosfs::detail::set_drive_search_active(false);
+  {
+    // The keeping layer itself, after a search of the tree as drive C: the store with what it
+    // keeps beside each listing, and the change watch's own records.
+    dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, argv[1]}});
+    dosfs::set_read_ahead(0, 0);
+    dosfs::set_keep_listings(0);
+    search_walk();
+    malloc_trim(0);
+    const size_t start = heap();
+    dosfs::set_keep_listings(1);
+    search_walk();
+    malloc_trim(0);
+    const size_t held = heap() - start;
+    const dosfs::KeptCounts c = dosfs::kept_counts();
+    std::printf("kept by a search: %zu folders, %zu watches; %.1f bytes per entry, %.1f beyond the name "
+                "(the store's own count: %.1f)\n",
+                c.folders, c.watches, double(held) / double(t.entries), double(held - t.name_bytes) / double(t.entries),
+                double(c.bytes) / double(t.entries));
+  }
   return 0;
 }

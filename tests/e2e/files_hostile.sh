@@ -85,9 +85,9 @@ list[0]: C:\\REAL.TXT ... linux here
 status: Found ...1 Texts
 exit: 0"
 
-# --- a folder of 200,000 entries with 40 MB of address space: the listing fails for lack of
-# memory, and the search stops and says so (never a quiet "Found ... 0 Files"); the program goes
-# on. Under a limit on the address space the file system reads nothing ahead: the plain path.
+# --- a folder of 200,000 entries with 34 MB of address space (the program alone needs about 30,
+# the folder's listing about 8 more): the listing fails for lack of memory, and the search stops
+# and says so (never a quiet "Found ... 0 Files"); the program goes on. Under a limit on the address space the file system reads nothing ahead: the plain path.
 if grep -q '^CORVANE_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
   echo "note: sanitizer build: a memory limit is left to the plain build" >&2
   exit 0
@@ -98,7 +98,7 @@ import os, sys
 for i in range(200000): os.close(os.open(sys.argv[1] + '/f%07d.txt' % i, os.O_CREAT | os.O_WRONLY, 0o644))
 " "$TMP/wide"
 printf 'drives C=%s\ncwd %s\ntype zzz\nclick HOWMANYWND\npick 5\nkey Enter\nprint status\nclick CANCELWND\n' "$TMP/wide" "$TMP/wide" >"$TMP/wide.script"
-out=$( (ulimit -v 40960; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
+out=$( (ulimit -v 34816; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
 CV_STATUS=$? CV_OUT=$out
 cv_expect_status 0
 cv_expect_lines "beep
@@ -118,7 +118,7 @@ click EDITWND
 type zzz'; fi
   printf 'drives C=%s;D=%s\ncwd %s\n%s\nkey Enter\nprint status\nprint list\nclick CANCELWND\n' \
     "$TMP/wide" "$TMP/second" "$TMP/wide" "$setup" >"$TMP/wide.script"
-  out=$( (ulimit -v 40960; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
+  out=$( (ulimit -v 34816; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
   CV_STATUS=$? CV_OUT=$out
   cv_expect_status 0
   cv_expect_contains "msgbox: Sorry,  not enough Memory to finish the Search"
@@ -129,9 +129,9 @@ type zzz'; fi
   case "$out" in *'D:\ZZZ.TXT'*) ;; *) cv_fail "$how: without the limit D: was not searched" ;; esac
   case "$out" in *msgbox*) cv_fail "$how: a box without the limit" ;; esac
 done
-# With 64 MB the same folder is listed whole (the file system's workers take nothing from it).
+# With 40 MB the same folder is listed whole (the file system's workers take nothing from it).
 printf 'drives C=%s\ncwd %s\ntype F0199999.TXT\nclick HOWMANYWND\npick 5\nkey Enter\nprint status\nclick CANCELWND\n' "$TMP/wide" "$TMP/wide" >"$TMP/wide.script"
-out=$( (ulimit -v 65536; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
+out=$( (ulimit -v 40960; timeout 120 "$BUILD/corvane-drive" "$TMP/wide.script") 2>&1)
 CV_STATUS=$? CV_OUT=$out
 cv_expect_status 0
 cv_expect_lines "beep

@@ -163,7 +163,10 @@ fds_at_pause() {
     # blocked in the open of the FIFO: the kernel waits there for a reader ("wait_for_partner");
     # an open of a file during a search never sleeps there
     if [ "$(cat "/proc/$pid/wchan" 2>/dev/null)" = wait_for_partner ]; then
-      ls -l "/proc/$pid/fd" | awk 'NR > 1 { print $9, $10, $11 }' | sort
+      # (the change watch's notification, poll and mount table stay open between searches on
+      # purpose, for the listings kept across searches)
+      ls -l "/proc/$pid/fd" | awk 'NR > 1 { print $9, $10, $11 }' |
+        grep -v -e ' anon_inode:inotify$' -e ' anon_inode:\[eventpoll\]$' -e ' /proc/[0-9]*/mountinfo$' | sort
       return 0
     fi
     sleep 0.05

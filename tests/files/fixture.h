@@ -77,11 +77,26 @@ inline bool make_socket(const std::string& path) {
 }
 
 // Descriptors this process holds open.
+// The descriptors open now, but the change watch's own (its notification, its poll and the mount
+// table), which the file system holds between searches on purpose: the keeper's tests count those.
 inline int open_descriptors() {
   int n = 0;
   for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)e;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+    if (target == "anon_inode:inotify" || target == "anon_inode:[eventpoll]" ||
+        (target.size() > 10 && target.compare(target.size() - 10, 10, "/mountinfo") == 0))
+      continue;
     ++n;
+  }
+  return n;
+}
+// The change watch's notification descriptors open now.
+inline int notification_descriptors() {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    n += std::filesystem::read_symlink(e.path(), error).string() == "anon_inode:inotify" ? 1 : 0;
   }
   return n;
 }

@@ -153,6 +153,20 @@ void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
 void set_read_ahead(int threads, int files);
 void read_ahead_wait_idle();
 
+// Listings kept across searches: a per-drive search keeps the listings it read, and a later one
+// is answered from them while change notification shows the folder unchanged (see keeper.h).
+// CORVANE_KEEP_LISTINGS=0 turns it off. Tests: on (1), off (0: what is kept stays, unused, until
+// it is on again) or as CORVANE_KEEP_LISTINGS says (-1), from the next search on; with a budget
+// (bytes, watches; 0 for the default) what is kept is let go and kept again within it. Called
+// between searches.
+void set_keep_listings(int on, size_t bytes = 0, size_t watches = 0);
+struct KeptCounts {
+  size_t folders = 0;  // listings kept
+  size_t bytes = 0;    // what they hold
+  size_t watches = 0;  // inotify watches held
+};
+KeptCounts kept_counts();
+
 // Fault injection for tests: the n-th (1-based, counted from the call) file open or file read
 // fails (0 never), and every directory listing fails after a number of entries (-1 never).
 struct Faults {

@@ -2,6 +2,7 @@
 // resolution, and the reset hooks of each part. Nothing outside platform/files includes this.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -72,6 +73,13 @@ struct Listing {
   // after the workers are joined, when every listing left is the program's alone.
   mutable int fd = -1;
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
+  // Kept listings (keeper.h): the keeper's clock just after the folder's watch was added, before
+  // it was read (0: read unwatched, never kept), and the folder's own DOS time at that moment.
+  uint64_t watch_stamp = 0;
+  uint32_t watched_time = 0;
+  // Made again from the kept store: used by the program's thread only, which opens its folder
+  // when it first needs the descriptor (then kept like `fd` above, if no worker runs yet).
+  bool answered = false;
   ~Listing();
   std::vector<Entry> entries;
   std::vector<EntryStat> stats;  // of the entries marked kEntryStat, by position
@@ -134,9 +142,21 @@ void call_open_hook(const std::string& dir, std::string_view name);
 // The test recorder (see set_host_recorder), on any thread, with a call and its host path.
 void record_host_call(char call, const std::string& dir, std::string_view name);
 // Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
+// `opened`, when not -1, is the folder already open (then the read owns it).
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
                                            const std::string& host_dir,
-                                           const std::atomic<bool>* cancel = nullptr);
+                                           const std::atomic<bool>* cancel = nullptr, int opened = -1);
+// The DOS time and date of a host time (0 outside what DOS can show).
+uint32_t dos_time_date(int64_t seconds);
+// The entry `name` of the open folder `dir_fd` looked at again as a read would: its attribute and
+// flags into *e, its size and time into *size and *time_date (a link's from its target, a
+// folder's own; 0 where a read does not know them). `link` as the read found it.
+void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t* size, uint32_t* time_date);
+// The keeping layer's part in every folder's read, on any thread, once the folder is open as `fd`
+// (`st` its fstat) and before anything is read: it watches the folder (stamping `out`). False
+// when a read-ahead worker need not read it at all (it is kept: the program answers it from
+// there).
+bool keeping_before_read(const Listing* parent, int fd, const struct stat& st, Listing& out);
 // Approximate heap bytes a listing holds.
 size_t listing_bytes(const Listing& listing);
 // Set on the read-ahead's worker threads: the test hook is never called there.
@@ -146,6 +166,8 @@ bool in_drive_search();
 void set_drive_search_active(bool active);
 // Listings holding descriptors; closed at the end of a per-drive search.
 void keep_dir_fd(const Listing& listing, int fd);
+// The same, false (the descriptor left to the caller) past the cap.
+bool try_keep_dir_fd(const Listing& listing, int fd);
 void close_kept_dir_fds();
 
 // Fault counters, shared by the parts: each answers true when this call is the one that fails.

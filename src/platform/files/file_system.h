@@ -13,6 +13,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/keeper.h"
 #include "platform/files/readahead.h"
 
 namespace dosfs::detail {
@@ -32,6 +33,7 @@ struct FaultState {
 // more than the depth of the tree plus a few. Directory parts of DOS paths resolved lately are
 // kept beside it and emptied with it.
 constexpr size_t kRecentKept = 8;
+constexpr int kMissesToReadAhead = 40;  // of the last 64
 struct CacheItem {
   bool drive_root;
   ListingPtr listing;
@@ -41,6 +43,13 @@ struct Cache {
   // by host path; a drive's root is listed without "." and "..", so it has a table of its own
   std::unordered_map<std::string, std::list<CacheItem>::iterator> index[2];
   std::unordered_map<std::string, DosDir> resolved;  // "C:\DOS\UTIL\" -> its listing
+  // With listings kept across searches the read-ahead begins once most of the last 64 folders
+  // asked for had to be read (with the text search's file filter, when it gave one by then).
+  bool read_ahead_deferred = false;
+  uint64_t kept_misses = 0;  // one bit a folder asked for, the latest lowest: 1 read, 0 kept
+  bool file_filter_set = false;
+  uint16_t file_mask = 0;
+  bool (*file_eligible)(const char*) = nullptr;
 };
 
 // ---------------------------------------------------------------- find first / find next
@@ -108,6 +117,10 @@ struct FileSystem {
   Cache cache;
   FindSlots finds;
   HandleTable files;
+  // Listings kept across searches (null when keeping is off), made at the first search.
+  std::unique_ptr<Keeper> keeper;
+  bool keeper_made = false;
+  int keep_override = -1;  // set_keep_listings: 1 on, 0 off, -1 as the environment says
 };
 
 // The file system in force.

@@ -19,6 +19,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/links.h"
+#include "platform/files/readahead.h"
 
 namespace dosfs::detail {
 namespace {
@@ -108,22 +109,23 @@ Listing::~Listing() {
 bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
 
 void keep_dir_fd(const Listing& listing, int fd) {
+  if (!try_keep_dir_fd(listing, fd)) ::close(fd);
+}
+
+bool try_keep_dir_fd(const Listing& listing, int fd) {
   // As many as the search's share of the descriptors allows (see descriptors.h); past that a
   // folder is opened again from the drive's root when it is needed.
   const size_t cap = descriptor_plan().folders;
   auto& s = search_state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.kept.size() >= cap) {
-    ::close(fd);
-    return;
-  }
+  if (s.kept.size() >= cap) return false;
   try {
     s.kept.insert(&listing);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
-    return;
+    return false;
   }
   listing.fd = fd;
+  return true;
 }
 
 void close_kept_dir_fds() {
@@ -163,6 +165,12 @@ int dir_fd_once(const Listing& listing, bool* owned) {
     ::close(fd);  // another directory stands there now
     return -1;
   }
+  // A listing answered from the kept store keeps the descriptor it first needed until the search
+  // ends: set by the program's thread while no worker runs (a worker may meet the listing as the
+  // parent of a folder it reads; once workers run, `fd` changes no more).
+  if (listing.answered && !t_worker_thread && in_drive_search() && !readahead::active() &&
+      try_keep_dir_fd(listing, fd))
+    return fd;
   *owned = true;
   return fd;
 }

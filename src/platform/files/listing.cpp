@@ -19,6 +19,7 @@
 #include "platform/files/descriptors.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
+#include "platform/files/keeper.h"
 #include "platform/files/links.h"
 #include "platform/files/names.h"
 #include "platform/files/readahead.h"
@@ -27,6 +28,16 @@ int16_t DOSERROR = 0;
 
 namespace dosfs {
 namespace detail {
+
+uint32_t dos_time_date(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) return 0;
+  const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  return time | date << 16;
+}
+
 namespace {
 
 FaultState& fault_state() { return fs().faults; }
@@ -42,14 +53,6 @@ struct linux_dirent64 {
 
 std::atomic<uint64_t> g_listing_reads{0};
 
-uint32_t dos_time_date(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm tm;
-  if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80 || tm.tm_year > 207) return 0;
-  const uint32_t time = uint32_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  const uint32_t date = uint32_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  return time | date << 16;
-}
 
 struct RawEntry {
   uint32_t offset;  // its name's place in the read's NameBlocks
@@ -134,11 +137,17 @@ bool fill_listing(Listing& out, int fd, bool drive_root, const std::atomic<bool>
 
 }  // namespace
 
+void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t* size, uint32_t* time_date) {
+  DirDevice dir_dev{dir_fd};
+  classify(dir_fd, dir_dev, name, link ? DT_LNK : DT_DIR, e, size, time_date);
+}
+
 // Reads a directory: a drive's root by its path (it may be a link), any other directory as the
 // entry `name` of its parent's descriptor, never through a link. A listing that cannot be read is
 // not `ok`; null only when memory ran out before there was one.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
-                                           const std::string& host_dir, const std::atomic<bool>* cancel) {
+                                           const std::string& host_dir, const std::atomic<bool>* cancel,
+                                           int opened) {
   ++g_listing_reads;
   record_host_call('L', host_dir, {});
   std::shared_ptr<Listing> listing;
@@ -148,11 +157,13 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     listing->parent = parent;
   } catch (const std::bad_alloc&) {
     note_out_of_memory();
+    if (opened >= 0) ::close(opened);
     return listing ? listing : nullptr;
   }
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
   bool parent_lost = false;
-  const int fd = open_or_give_back([&] {
+  // A folder the keeping layer has opened already (to watch it before it is read) is read as it is.
+  const int fd = opened >= 0 ? opened : open_or_give_back([&] {
     if (!parent) {
       const int root = ::open(host_dir.c_str(), kFlags | O_NOATIME);
       return root >= 0 || errno != EPERM ? root : ::open(host_dir.c_str(), kFlags);
@@ -183,6 +194,10 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   listing->pseudo = on_pseudo_fs(fd, st.st_dev);
+  if (!keeping_before_read(parent.get(), fd, st, *listing)) {
+    ::close(fd);
+    return listing;
+  }
   bool complete = false;
   try {
     complete = fill_listing(*listing, fd, !parent, cancel);
@@ -488,15 +503,40 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   }
   trim_cache(host_dir);
   ListingPtr listing;
-  const bool ahead = readahead::active();
+  bool ahead = readahead::active() || c.read_ahead_deferred;
   std::vector<uint32_t> order;
-  if (ahead) {
+  if (ahead && parent) {
     try {
-      if (parent) {
-        order = parent->order;
-        order.push_back(1);
-        order.push_back(entry_index);
-      }
+      order = parent->order;
+      order.push_back(1);
+      order.push_back(entry_index);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  // What was kept from an earlier search, while it is still true (with a listing fault armed the
+  // listing is read the plain way, where the fault strikes).
+  Keeper* keeper = listing_faults_armed() ? nullptr : active_keeper();
+  int opened = -1;
+  if (keeper) {
+    if (auto kept = keeper->find(parent, name, entry_index, host_dir, &opened)) {
+      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
+      if (ahead) std::const_pointer_cast<Listing>(kept)->order = std::move(order);
+      listing = std::move(kept);
+    }
+  }
+  if (keeper && c.read_ahead_deferred) c.kept_misses = c.kept_misses << 1 | (listing ? 0 : 1);
+  if (!listing && c.read_ahead_deferred && __builtin_popcountll(c.kept_misses) >= kMissesToReadAhead) {
+    // Most folders of late had to be read (the first search, a new or much changed part of the
+    // tree): the read-ahead starts now. A few changed folders among kept ones are read without
+    // it (its workers would cost more than they save).
+    c.read_ahead_deferred = false;
+    readahead::begin();
+    if (c.file_filter_set) readahead::set_file_filter(c.file_mask, c.file_eligible);
+    ahead = readahead::active();
+  }
+  if (!listing && ahead) {
+    try {
       // With a listing fault armed the listing is read the plain way, where the fault strikes.
       if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
       if (listing && parent) {
@@ -514,14 +554,21 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
     } catch (const std::bad_alloc&) {
     }
   }
+  if (listing && opened >= 0) {
+    ::close(opened);  // taken from the read-ahead instead
+    opened = -1;
+  }
   if (!listing) {
-    auto read = read_listing_from(parent, name, host_dir);
+    auto read = read_listing_from(parent, name, host_dir, nullptr, opened);
     if (!read) return nullptr;
     if (ahead) {
       read->order = std::move(order);
       readahead::listing_available(read);
     }
     listing = std::move(read);
+    if (keeper) keeper->obtained(parent, entry_index, *listing);
+  } else if (keeper && listing->watch_stamp != 0) {
+    keeper->obtained(parent, entry_index, *listing);
   }
   c.items.push_front(CacheItem{drive_root, listing});
   try {
@@ -770,16 +817,56 @@ void listing_cache_reset() { detail::clear_listings(); }
 
 void begin_drive_search() {
   detail::readahead::end();
+  detail::set_active_keeper(nullptr);
   detail::clear_listings();
   detail::set_drive_search_active(true);
-  detail::readahead::begin();
+  auto& f = detail::fs();
+  f.cache.read_ahead_deferred = false;
+  f.cache.file_filter_set = false;
+  if (!f.keeper_made && f.keep_override != 0) {
+    f.keeper = detail::Keeper::make(f.keep_override == 1);
+    f.keeper_made = true;
+  }
+  bool defer = false;
+  if (f.keeper && f.keep_override != 0) {
+    // With something kept the read-ahead waits until most folders of late had to be read: a
+    // search answered from the store has nothing to read ahead.
+    defer = f.keeper->begin_search();
+    detail::set_active_keeper(f.keeper.get());
+  }
+  f.cache.read_ahead_deferred = defer;
+  f.cache.kept_misses = 0;
+  if (!defer) detail::readahead::begin();
 }
 
 void end_drive_search() {
   detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
+  detail::set_active_keeper(nullptr);
+  detail::fs().cache.read_ahead_deferred = false;
   detail::set_drive_search_active(false);
   detail::clear_listings();
   detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
+}
+
+void set_keep_listings(int on, size_t bytes, size_t watches) {
+  auto& f = detail::fs();
+  f.keep_override = on;
+  if (bytes == 0 && watches == 0) return;
+  f.keeper.reset();
+  f.keeper = std::make_unique<detail::Keeper>(
+      bytes ? bytes : detail::default_kept_budget(),
+      watches ? watches : detail::watch_budget(detail::inotify_watch_limit(), detail::inotify_watches_in_use()));
+  f.keeper_made = true;
+}
+
+KeptCounts kept_counts() {
+  KeptCounts c;
+  if (const auto& k = detail::fs().keeper) {
+    c.folders = k->kept_folders();
+    c.bytes = k->kept_bytes();
+    c.watches = k->watch().watches();
+  }
+  return c;
 }
 
 uint64_t listing_reads() { return detail::g_listing_reads.load(); }
@@ -788,6 +875,13 @@ void set_read_ahead(int threads, int files) { detail::readahead::set_threads(thr
 void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
 
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
+  auto& c = detail::fs().cache;
+  if (c.read_ahead_deferred) {
+    c.file_filter_set = true;
+    c.file_mask = mask;
+    c.file_eligible = eligible;
+    return;
+  }
   detail::readahead::set_file_filter(mask, eligible);
 }
 

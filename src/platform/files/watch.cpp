@@ -26,6 +26,12 @@ namespace {
 constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
                              IN_DELETE_SELF | IN_MOVE_SELF;
 
+constexpr uint32_t kMountsMark = 0xFFFFFFFFu;  // the mount table's notice among the ready
+
+int64_t watch_id(int shard, int wd) { return int64_t(shard) << 32 | uint32_t(wd); }
+int shard_part(int64_t id) { return int(id >> 32); }
+int wd_part(int64_t id) { return int(uint32_t(id)); }
+
 long long read_number(const char* path) {
   char buffer[64];
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -135,31 +141,44 @@ ChangeWatch::ChangeWatch(size_t budget) : budget_(budget) {
   mounts_fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   epoll_event e{};
   e.events = EPOLLPRI;
-  e.data.fd = mounts_fd_;
+  e.data.u32 = kMountsMark;
   if (epoll_fd_ >= 0 && mounts_fd_ >= 0 && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, mounts_fd_, &e) == 0)
-    open_instance();
+    open_instances();
 }
 
 ChangeWatch::~ChangeWatch() {
-  if (inotify_fd_ >= 0) ::close(inotify_fd_);
+  for (int i = 0; i < shards_; ++i) ::close(inotify_fd_[i]);
   for (int retired : retired_) ::close(retired);
   if (mounts_fd_ >= 0) ::close(mounts_fd_);
   if (epoll_fd_ >= 0) ::close(epoll_fd_);
 }
 
-void ChangeWatch::open_instance() {
-  inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // EMFILE, ENFILE: not usable
-  if (inotify_fd_ < 0) return;
-  epoll_event e{};
-  e.events = EPOLLIN;
-  e.data.fd = inotify_fd_;
-  if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, inotify_fd_, &e) != 0) {
-    ::close(inotify_fd_);
-    inotify_fd_ = -1;
+void ChangeWatch::open_instances() {
+  shards_ = 0;
+  for (int i = 0; i < kShards; ++i) {
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // EMFILE, ENFILE: not usable
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = uint32_t(i);
+    if (fd >= 0 && ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &e) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      for (int k = 0; k < i; ++k) {
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, inotify_fd_[k], nullptr);
+        ::close(inotify_fd_[k]);
+        inotify_fd_[k] = -1;
+      }
+      return;
+    }
+    inotify_fd_[i] = fd;
   }
+  shards_ = kShards;
 }
 
-bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why) {
+bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why,
+                        std::atomic<uint64_t>* clock, uint64_t* stamp) {
   Refused dummy;
   Refused& reason = why ? *why : dummy;
   reason = Refused::None;
@@ -172,11 +191,18 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
   std::unique_lock<std::mutex> hold(lock_);
   // What must hold before a watch is added, and again when it is recorded.
   const auto check = [&]() -> bool {
-    if (inotify_fd_ < 0) return reason = Refused::NotUsable, false;
+    if (shards_ == 0) return reason = Refused::NotUsable, false;
     if (parent && !folders_.count(*parent)) return reason = Refused::NoParent, false;
     return true;
   };
-  if (folders_.count(key)) return true;
+  // Watched now: the stamp is taken (the lock is held), and a folder just recorded gets it.
+  const auto watched = [&](Folder* recorded) {
+    if (!clock) return true;
+    *stamp = clock->fetch_add(1) + 1;
+    if (recorded && recorded->since == 0) recorded->since = *stamp;
+    return true;
+  };
+  if (folders_.count(key)) return watched(nullptr);
   if (!check()) return false;
   // One file system a device: asked once (statfs sums the file system's counters, not cheap).
   auto known = complete_by_dev_.find(st.st_dev);
@@ -192,7 +218,7 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
   if (!known->second) return reason = Refused::FileSystem, false;
   // The same folder kept in its other form already has its watch.
   const FolderKey other{key.dev, key.ino, !key.drive_root};
-  int wd = -1;
+  int64_t wd = -1;
   if (const auto it = folders_.find(other); it != folders_.end()) {
     wd = it->second.wd;
   } else {
@@ -201,35 +227,39 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
     // watching folders at once do not wait on each other; a reset or a removed watch meanwhile
     // (a new era) makes it ask again, holding the lock.
     const uint64_t era = era_;
-    const int instance = inotify_fd_;
+    const int shard = shard_of(key);
+    const int instance = inotify_fd_[shard];
     ++adding_;
     hold.unlock();
-    wd = ::inotify_add_watch(instance, path, kEvents | IN_ONLYDIR);
+    int added = ::inotify_add_watch(instance, path, kEvents | IN_ONLYDIR);
     int error = errno;
     hold.lock();
     if (--adding_ == 0) {
       for (int retired : retired_) ::close(retired);
       retired_.clear();
     }
-    if (folders_.count(key)) return true;  // recorded by another thread meanwhile, with this watch
+    if (folders_.count(key)) return watched(nullptr);  // recorded by another thread meanwhile
     if (!check()) {
-      if (wd >= 0 && era == era_ && !by_wd_.count(wd)) ::inotify_rm_watch(inotify_fd_, wd);
+      if (added >= 0 && era == era_ && !by_wd_.count(watch_id(shard, added)))
+        ::inotify_rm_watch(inotify_fd_[shard], added);
       return false;
     }
     if (era != era_) {
       if (const auto it = folders_.find(other); it != folders_.end()) {
         wd = it->second.wd;
+        added = -2;
       } else {
         if (by_wd_.size() >= budget_) return reason = Refused::Budget, false;
-        wd = ::inotify_add_watch(inotify_fd_, path, kEvents | IN_ONLYDIR);
+        added = ::inotify_add_watch(inotify_fd_[shard], path, kEvents | IN_ONLYDIR);
         error = errno;
       }
     }
-    if (wd < 0) {
+    if (added == -1) {
       // ENOSPC: the user's watches are used up; take no more than we hold.
       if (error == ENOSPC) budget_ = by_wd_.size();
       return reason = Refused::Kernel, false;
     }
+    if (added >= 0) wd = watch_id(shard, added);
   }
   try {
     Folder folder;
@@ -242,6 +272,7 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
     keys.push_back(key);
     try {
       if (parent) folders_.at(*parent).children.push_back(key);
+      watched(&folder);
       folders_.emplace(key, std::move(folder));
     } catch (const std::bad_alloc&) {
       if (parent) {
@@ -251,7 +282,7 @@ bool ChangeWatch::watch(const FolderKey& key, const FolderKey* parent, int fd, R
       keys.pop_back();
       if (keys.empty()) {
         by_wd_.erase(wd);
-        ::inotify_rm_watch(inotify_fd_, wd);
+        ::inotify_rm_watch(inotify_fd_[shard_part(wd)], wd_part(wd));
         ++era_;
       }
       throw;
@@ -281,7 +312,8 @@ void ChangeWatch::remove(const FolderKey& key, std::vector<FolderKey>* out) {
     keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
     if (keys.empty()) {
       by_wd_.erase(w);
-      ::inotify_rm_watch(inotify_fd_, folder.wd);  // EINVAL once the kernel dropped it: harmless
+      // EINVAL once the kernel dropped it: harmless
+      ::inotify_rm_watch(inotify_fd_[shard_part(folder.wd)], wd_part(folder.wd));
       ++era_;
     }
   }
@@ -308,61 +340,70 @@ void ChangeWatch::reset_locked() {
   by_wd_.clear();
   complete_by_dev_.clear();  // after a mount change a device number may stand for another mount
   ++era_;
-  if (inotify_fd_ >= 0) {
-    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, inotify_fd_, nullptr);
+  if (shards_ == 0) return;
+  for (int i = 0; i < shards_; ++i) {
+    ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, inotify_fd_[i], nullptr);
     // A watch being added on another thread still uses the old descriptor: closed after it.
     if (adding_ > 0) {
       try {
-        retired_.push_back(inotify_fd_);
+        retired_.push_back(inotify_fd_[i]);
       } catch (const std::bad_alloc&) {
         // Left open rather than closed under the other thread's call (its number could be reused).
       }
     } else {
-      ::close(inotify_fd_);
+      ::close(inotify_fd_[i]);
     }
-    open_instance();
+    inotify_fd_[i] = -1;
   }
+  open_instances();
 }
 
 ChangeWatch::Drops ChangeWatch::drain() {
-  std::lock_guard<std::mutex> hold(lock_);
   Drops drops;
-  if (inotify_fd_ < 0) return drops;
-  epoll_event ready[2];
+  // The poll's descriptor stays what it is for the watch's life: looked at without the lock,
+  // which is taken only when something waits.
+  if (epoll_fd_ < 0) return drops;
+  epoll_event ready[kShards + 1];
   int n_ready;
   do {
-    n_ready = ::epoll_wait(epoll_fd_, ready, 2, 0);
+    n_ready = ::epoll_wait(epoll_fd_, ready, kShards + 1, 0);
   } while (n_ready < 0 && errno == EINTR);
   if (n_ready <= 0) return drops;  // nothing waits
+  std::lock_guard<std::mutex> hold(lock_);
+  if (shards_ == 0) return drops;
   bool all = false;
   for (int i = 0; i < n_ready; ++i)
-    if (ready[i].data.fd == mounts_fd_ && (ready[i].events & (EPOLLPRI | EPOLLERR))) all = true;
+    if (ready[i].data.u32 == kMountsMark && (ready[i].events & (EPOLLPRI | EPOLLERR))) all = true;
   std::vector<FolderKey> gone;
   alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(inotify_fd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EAGAIN: nothing more waits
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += ssize_t(sizeof(inotify_event) + e->len);
-      if (all) continue;  // read on only to empty the queue
-      if (e->mask & (IN_Q_OVERFLOW | IN_UNMOUNT)) {
-        all = true;
-        continue;
-      }
-      const auto w = by_wd_.find(e->wd);
-      if (w == by_wd_.end()) continue;  // a watch forgotten since
-      const std::vector<FolderKey> keys = w->second;
-      for (const FolderKey& k : keys) {
-        const auto f = folders_.find(k);
-        if (f == folders_.end()) continue;
-        gone.push_back(k);
-        if (f->second.has_parent) gone.push_back(f->second.parent);
-      }
-      // The folder moved or went away: it and every folder below it have another path, or none.
-      if (e->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
-        for (const FolderKey& k : keys) remove(k, &gone);
+  for (int r = 0; r < n_ready; ++r) {
+    const uint32_t shard = ready[r].data.u32;
+    if (shard == kMountsMark || int(shard) >= shards_) continue;
+    for (;;) {
+      const ssize_t n = ::read(inotify_fd_[shard], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EAGAIN: nothing more waits
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+        if (all) continue;  // read on only to empty the queue
+        if (e->mask & (IN_Q_OVERFLOW | IN_UNMOUNT)) {
+          all = true;
+          continue;
+        }
+        const auto w = by_wd_.find(watch_id(int(shard), e->wd));
+        if (w == by_wd_.end()) continue;  // a watch forgotten since
+        const std::vector<FolderKey> keys = w->second;
+        for (const FolderKey& k : keys) {
+          const auto f = folders_.find(k);
+          if (f == folders_.end()) continue;
+          gone.push_back(k);
+          if (f->second.has_parent) gone.push_back(f->second.parent);
+        }
+        // The folder moved or went away: it and every folder below it have another path, or none.
+        if (e->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
+          for (const FolderKey& k : keys) remove(k, &gone);
+        }
       }
     }
   }
@@ -381,7 +422,14 @@ ChangeWatch::Drops ChangeWatch::drain() {
 
 bool ChangeWatch::usable() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return inotify_fd_ >= 0;
+  return shards_ > 0;
+}
+bool ChangeWatch::watched(const FolderKey& key, uint64_t* since) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  const auto it = folders_.find(key);
+  if (it == folders_.end()) return false;
+  if (since) *since = it->second.since;
+  return true;
 }
 size_t ChangeWatch::watched_folders() const {
   std::lock_guard<std::mutex> hold(lock_);

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -77,7 +78,10 @@ class ChangeWatch {
   // is remembered. The watch is added through the descriptor itself (/proc/self/fd/N), never
   // through a path that could name another folder by now. Call it before the folder is read: a
   // change between a read and its watch would go unseen.
-  bool watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why = nullptr);
+  // With `clock`, *stamp is the clock's next value taken once the watch is there (the first
+  // stamp of a folder just watched: see watched()).
+  bool watch(const FolderKey& key, const FolderKey* parent, int fd, Refused* why = nullptr,
+             std::atomic<uint64_t>* clock = nullptr, uint64_t* stamp = nullptr);
 
   // What the events since the last drain drop.
   struct Drops {
@@ -96,23 +100,33 @@ class ChangeWatch {
   // Forgets everything (the keeper dropped all it kept).
   void forget_all();
 
+  // True when `key` is watched; *since is the stamp it was given first (0: none yet).
+  bool watched(const FolderKey& key, uint64_t* since = nullptr) const;
+
   size_t watched_folders() const;
   size_t watches() const;  // inotify watches held (one a folder, whichever forms it is kept in)
   size_t budget() const;
 
  private:
   struct Folder {
-    int wd = -1;
+    int64_t wd = -1;  // the shard in the high half, the instance's watch in the low
     bool has_parent = false;
     FolderKey parent;
     std::vector<FolderKey> children;
+    uint64_t since = 0;
   };
-  void open_instance();
+  void open_instances();
+  void close_instances();
   void reset_locked();
   void remove(const FolderKey& key, std::vector<FolderKey>* out);
 
   mutable std::mutex lock_;  // over everything below
-  int inotify_fd_ = -1;
+  // The notification, in a few instances (shards, by the folder's inode): each instance adds its
+  // watches under a lock of the kernel's, so workers watching folders at once share it less.
+  static constexpr int kShards = 4;
+  int inotify_fd_[kShards] = {-1, -1, -1, -1};
+  int shards_ = 0;  // instances open (all kShards, or none)
+  int shard_of(const FolderKey& key) const { return int((uint64_t(key.ino) ^ uint64_t(key.dev) * 31) % uint64_t(shards_)); }
   uint64_t era_ = 0;          // counts resets and removed watches
   size_t adding_ = 0;         // watches being added outside the lock
   std::vector<int> retired_;  // instances let go while a watch was being added; closed after it
@@ -120,7 +134,7 @@ class ChangeWatch {
   int epoll_fd_ = -1;
   size_t budget_ = 0;
   std::unordered_map<FolderKey, Folder, FolderKeyHash> folders_;
-  std::unordered_map<int, std::vector<FolderKey>> by_wd_;  // one inode may be kept in both forms
+  std::unordered_map<int64_t, std::vector<FolderKey>> by_wd_;  // one inode may be kept in both forms
   std::unordered_map<dev_t, bool> complete_by_dev_;        // notification_complete() of each device
 };
 
