@@ -117,16 +117,15 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
   }
   if (type == DT_LNK) {
     e->flags |= kEntryLink;
-    if (!look(0)) {
-      attr = FA_SYSTEM;  // dangling, or a loop
-    } else if (S_ISREG(sx.stx_mode)) {
+    const bool leads_somewhere = look(0);  // false: dangling, or a loop
+    if (leads_somewhere && S_ISREG(sx.stx_mode)) {
       attr = FA_ARCHIVE;
       *size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
       *time_date = dos_time_date(sx.stx_mtime.tv_sec);
-    } else if (S_ISDIR(sx.stx_mode)) {
+    } else if (leads_somewhere && S_ISDIR(sx.stx_mode)) {
       attr = FA_DIRECTORY | FA_READONLY;  // listed among directories, never entered
     } else {
-      attr = FA_SYSTEM;
+      attr = FA_SYSTEM;  // dangling, a loop, or a link to a FIFO, socket or device
     }
   }
   if (hidden) attr |= FA_HIDDEN;
