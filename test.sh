@@ -36,9 +36,9 @@ else
   status=1
 fi
 # The parallel scan's tests under ThreadSanitizer: the text searches' per-file tests run on the
-# worker threads of a double of the read-ahead while the program replays their outcomes, in a
-# build of the program's tests of its own (build-tsan-scan/); and the searches with listings kept
-# across them, whose folders the read-ahead's workers watch.
+# file system's own read-ahead workers (and on those of a double of them) while the program
+# replays their outcomes, in a build of the program's tests of its own (build-tsan-scan/); and the
+# searches with listings kept across them, whose folders the read-ahead's workers watch.
 if cmake -S . -B build-tsan-scan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON -DCORVANE_TESTS=ON \
      -DCORVANE_WERROR=$werror >/dev/null &&
    cmake --build build-tsan-scan -j"$jobs" --target program_tests; then

@@ -13,7 +13,7 @@ if [ "${1:-run}" = test ]; then
 fi
 if [ "${1:-run}" = bench ]; then
   # the benchmarks' peers and helpers (bench/): an indexed finder with its database builder
-  want+=(bc plocate)
+  want+=(bc plocate ripgrep fd-find linux-perf time)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -7,33 +7,12 @@
 // chunk k starts at file offset 29740 x k, and chunk k's positions are 0 to
 // last_scan_position(its bytes, L), so every file offset is tested once, as the scan tests it.
 //
-// ---------------------------------------------------------------- what the platform provides
-// Proposed beside dosfs::read_ahead_files (the program needs exactly this):
-//
-//   using ScanTest = void (*)(const void* context, const uint8_t* data, size_t length, bool whole,
-//                             void* outcome);
-//   // During a per-drive search: for every file that read_ahead_files(mask, eligible) would read
-//   // ahead, once its start is read, run `test` on a worker with `context`, the bytes read
-//   // (`data`, `length`; `whole` when they are the whole file as it was read, else its first
-//   // `length` bytes) and `outcome_size` bytes of the platform's own memory, which the test fills
-//   // entirely; keep them with the prepared file. Handed again in the same search it changes
-//   // nothing. `context` is the program's, valid and unchanged (but for the atomics in it) until
-//   // end_drive_search, which must not return before no worker runs `test` any more. Nothing of it
-//   // outlives the per-drive search.
-//   void dosfs::read_ahead_tests(uint16_t mask, bool (*eligible)(const char*), ScanTest test,
-//                                const void* context, size_t outcome_size);
-//   // For a handle that OpenFile(..., OF_READ) has just answered: the outcome kept with the file,
-//   // when the file was prepared and the prepared file still stands for it (the check the open
-//   // makes today: device, inode, size, times, links) and the test has run on it; else null (not
-//   // prepared, not yet tested, changed, or faults in force). Never waits for a worker. Valid
-//   // until the handle is closed; the program copies what it needs before it closes.
-//   const void* dosfs::prepared_outcome(HFILE file);
-//
-// The platform knows nothing of the outcome's meaning. The workers never read the program's state:
-// the best-match search publishes its table's entry bar in an atomic inside its context.
-// Until the platform provides these, they are reached through ScanOutcomeSource below, which
-// nothing sets in the program (so no test is handed over and every file is scanned as before);
-// the tests set a double of the platform there.
+// The platform runs them on its read-ahead workers: dosfs::read_ahead_tests hands a test over
+// for the files read ahead in a per-drive search, dosfs::prepared_outcome answers the outcome kept
+// with the file just opened (null when none stands for it). The platform knows nothing of the
+// outcome's meaning. The workers never read the program's state: the best-match search publishes
+// its table's entry bar in an atomic inside its context. The program reaches these calls through
+// ScanOutcomeSource below, which the tests may point at a double of the platform.
 #pragma once
 
 #include <atomic>
@@ -79,7 +58,7 @@ struct TextOutcome {
   uint8_t excerpt[OUTCOME_EXCERPT] = {};
 };
 
-using ScanTest = void (*)(const void* context, const uint8_t* data, size_t length, bool whole, void* outcome);
+using ScanTest = dosfs::ReadAheadTest;
 
 // The exact search's test: `context` is an ExactQuery; the first places of the query, in scan
 // order, up to OUTCOME_PLACES.
@@ -98,14 +77,14 @@ struct BestContext {
 // stands if its score still beats that bar, and the file enters nothing otherwise.
 void best_outcome(const void* context, const uint8_t* data, size_t length, bool whole, void* outcome);
 
-// The platform's side of the hand-over, until the platform provides it: the calls above, and the
-// end of a per-drive search (which the platform sees by itself).
+// The platform's side of the hand-over: the calls above, and the end of a per-drive search (which
+// the platform sees by itself; a double may want it).
 struct ScanOutcomeSource {
   void (*read_ahead_tests)(uint16_t mask, bool (*eligible)(const char*), ScanTest test, const void* context,
                            size_t outcome_size) = nullptr;
   const void* (*prepared_outcome)(HFILE file) = nullptr;
   void (*drive_search_over)() = nullptr;
 };
-// Null: nothing is handed over (the default).
+// Null: the platform's own calls (the default).
 void set_scan_outcome_source(const ScanOutcomeSource* source);
 const ScanOutcomeSource* scan_outcome_source();

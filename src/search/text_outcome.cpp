@@ -8,7 +8,9 @@
 
 namespace {
 
-const ScanOutcomeSource* SOURCE = nullptr;
+// The file system's read-ahead workers (their own switches decide whether they run).
+const ScanOutcomeSource PLATFORM = {dosfs::read_ahead_tests, dosfs::prepared_outcome, nullptr};
+const ScanOutcomeSource* SOURCE = &PLATFORM;
 
 // One chunk of the prepared bytes as the scan would hold it.
 struct ChunkView {
@@ -131,6 +133,6 @@ void best_outcome(const void* context, const uint8_t* data, size_t length, bool 
   }
 }
 
-void set_scan_outcome_source(const ScanOutcomeSource* source) { SOURCE = source; }
+void set_scan_outcome_source(const ScanOutcomeSource* source) { SOURCE = source ? source : &PLATFORM; }
 
 const ScanOutcomeSource* scan_outcome_source() { return SOURCE; }

@@ -2,8 +2,9 @@
 # The read-ahead changes nothing the program shows: over random trees (seeded: names, folders,
 # text with the query in it here and there, files past the read-ahead's share of one file), each
 # of the four searches, some stopped or skipped at a random look at the queue, gives the same
-# output byte for byte with CORVANE_READAHEAD=0 (the plain calls) and with 1 and 8 workers, with
-# and without file contents read ahead (CORVANE_READAHEAD_FILES=1).
+# output byte for byte with CORVANE_READAHEAD=0 (the plain calls) and with 1, 3 and 8 workers,
+# with and without file contents read ahead (CORVANE_READAHEAD_FILES), and with the text
+# searches' tests run on the workers or not (CORVANE_NO_PARALLEL_SCAN=1).
 source "$(dirname "$0")/lib.sh"
 cv_tmpdir
 make_tree() {  # ROOT SEED
@@ -52,11 +53,12 @@ for seed in $(seq 1 10); do
       [ "$k" = names ] && [ "${during#*Alt+X}" != "$during" ] && continue  # a skip is for the text searches
       search "$root" "$k" "$q" "$p" "$during" >"$TMP/script"
       plain=$(CORVANE_READAHEAD=0 timeout 60 "$BUILD/corvane-drive" "$TMP/script" 2>&1)
-      for ahead in "1 0" "8 0" "1 1" "8 1"; do
-        read -r workers files <<<"$ahead"
-        CV_OUT=$(CORVANE_READAHEAD=$workers CORVANE_READAHEAD_FILES=$files timeout 60 "$BUILD/corvane-drive" "$TMP/script" 2>&1)
+      for ahead in "1 0 0" "8 0 0" "1 1 0" "3 1 0" "8 1 0" "3 1 1"; do
+        read -r workers files noscan <<<"$ahead"
+        CV_OUT=$(CORVANE_READAHEAD=$workers CORVANE_READAHEAD_FILES=$files CORVANE_NO_PARALLEL_SCAN=$noscan \
+          timeout 60 "$BUILD/corvane-drive" "$TMP/script" 2>&1)
         CV_STATUS=$?
-        [ "$CV_OUT" = "$plain" ] || cv_fail "seed $seed, $k '$q' pick $p '$during', $workers workers: CORVANE_READAHEAD_FILES=$files: differs from the plain calls:
+        [ "$CV_OUT" = "$plain" ] || cv_fail "seed $seed, $k '$q' pick $p '$during', $workers workers: CORVANE_READAHEAD_FILES=$files CORVANE_NO_PARALLEL_SCAN=$noscan: differs from the plain calls:
 $(diff <(printf '%s\n' "$plain") <(printf '%s\n' "$CV_OUT") | head -20)"
       done
     done

@@ -75,7 +75,7 @@ for scale in 1 2; do
   # change nothing on the screen but the selection, so the picture is taken as the list stands.
   sleep 1.5
   xdotool mousemove --window "$XV_WID" 5000 5000 2>/dev/null || true
-  import -window "$XV_WID" "$BUILD/screenshot-scale$scale.png" || xv_fail "no screenshot at scale $scale"
+  timeout 30 import -window "$XV_WID" "$BUILD/screenshot-scale$scale.png" || xv_fail "no screenshot at scale $scale"
   close_corvane "scale $scale"
 done
 one=$BUILD/screenshot-scale1.png two=$BUILD/screenshot-scale2.png

@@ -137,7 +137,7 @@ sleep 0.3
 keys Up Return
 about=$(wait_window '^About CorVane v1.1$' 30)
 [ -n "$about" ] || fail "the About dialog did not appear"
-import -window root "$build/screenshot-about.png" || fail "no screenshot of the About dialog"
+timeout 30 import -window root "$build/screenshot-about.png" || fail "no screenshot of the About dialog"
 keys Return
 for _ in $(seq 1 50); do
   [ -z "$(search --onlyvisible --name '^About CorVane v1.1$')" ] && break
@@ -168,7 +168,7 @@ sleep 0.2
 paths=$(timeout 10 xclip -o -selection clipboard | CORVANE_DRIVES="C=$tmp/tree" timeout 10 "$build/corvane-path")
 [ "$paths" = "$tmp/tree/FILE.TXT
 $tmp/tree/SUB/FILE.TXT" ] || fail "xclip -o | corvane-path gave [$paths]"
-import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
+timeout 30 import -window "$wid" "$build/screenshot-main.png" || fail "no screenshot"
 
 # 3b. The keys beside the described ones. Ctrl+C in the results list copies as Alt+P does.
 printf 'other' | xclip -selection clipboard -i
@@ -205,14 +205,14 @@ printf 'h\xc3\xa9llo w\xc3\xb6rld' | xclip -selection clipboard -i
 sleep 0.2
 keys alt+f ctrl+a ctrl+v
 sleep 0.3
-import -window "$wid" "$build/screenshot-paste.png" || fail "no screenshot"
+timeout 30 import -window "$wid" "$build/screenshot-paste.png" || fail "no screenshot"
 keys ctrl+a ctrl+c
 expect_clipboard $'h\xc3\xa9llo w\xc3\xb6rld' "the pasted text, copied back"
 
 # 5. The host resizes the window: the client area follows and is drawn whole at its new size.
 xdotool windowsize --sync "$wid" 800 560 2>/dev/null || xdotool windowsize "$wid" 800 560
 sleep 0.5
-import -window "$wid" "$tmp/resized.png" || fail "no screenshot after the resize"
+timeout 30 import -window "$wid" "$tmp/resized.png" || fail "no screenshot after the resize"
 size=$(identify -format '%wx%h' "$tmp/resized.png")
 [ "$size" = 800x560 ] || fail "after the resize the window is $size, expected 800x560"
 # The results list follows the width: its right border (black) lies 5 pixels inside the new edge.

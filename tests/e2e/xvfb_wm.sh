@@ -81,7 +81,7 @@ for menu_key in F10 Menu; do
   check_modal "$about" "the About dialog"
   about_hex=$(printf '0x%x' "$about")
   until_true '[ "$(active)" = "$about_hex" ]' || xv_fail "the About dialog does not have the focus"
-  [ "$menu_key" = F10 ] && import -window root "$BUILD/screenshot-wm-about.png"
+  [ "$menu_key" = F10 ] && timeout 30 import -window root "$BUILD/screenshot-wm-about.png"
   xv_keys Return
   until_true "not xv_visible '^About CorVane v1.1\$'" || xv_fail "Enter did not close the About dialog"
 done
@@ -131,7 +131,7 @@ xdotool windowactivate "$main" 2>/dev/null
 until_true '[ "$(map_state "$main")" = IsViewable ]' || xv_fail "the main window did not come back"
 until_true '[ "$(map_state "$box")" = IsViewable ]' || xv_fail "the box did not come back with the main window"
 until_true '[ "$(active)" = "$box_hex" ]' || xv_fail "the box came back without the focus (at $(active))"
-import -window root "$BUILD/screenshot-wm-box.png"
+timeout 30 import -window root "$BUILD/screenshot-wm-box.png"
 xv_keys Return
 until_true 'not [ "$(map_state "$box")" = IsViewable ]' || xv_fail "Enter did not answer the box"
 until_true '[ "$(active)" = "$main_hex" ]' || xv_fail "the main window did not get the focus back after the box"
@@ -201,7 +201,7 @@ settled size
 eval "$(xdotool getwindowgeometry --shell "$main")"
 eval "$(sed 's/\([A-Z]*\)=/was_\1=/g' <<<"$before" | tr ' ' '\n')"
 [ "$WIDTH" -gt "$was_WIDTH" ] && [ "$HEIGHT" -gt "$was_HEIGHT" ] || xv_fail "Size took the window from $before to $(size)"
-import -window root "$BUILD/screenshot-wm-moved.png"
+timeout 30 import -window root "$BUILD/screenshot-wm-moved.png"
 # Maximize, then Restore gives the size back.
 before=$(size)
 menu x

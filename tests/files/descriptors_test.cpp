@@ -160,7 +160,7 @@ TEST(Descriptors, PlanLeavesTheReserveFree) {
     EXPECT_EQ(p.workers, c.workers);
     if (c.limit < 0) {
       EXPECT_EQ(p.folders, 4096u);
-      EXPECT_EQ(p.held, 256);
+      EXPECT_EQ(p.held, 1024);
       continue;
     }
     const long spent = long(p.folders) + p.held + p.disposed +

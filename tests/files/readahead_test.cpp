@@ -4,6 +4,7 @@
 // meets them; nothing is left running or open when a search ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -467,13 +468,15 @@ TEST(ReadAheadWorkers, CountFollowsOverrideLimitSettingCoresAndLoad) {
       {"setting capped at 8", -1, "12", false, 16, 0.0, 8},
       {"quiet 16 cores", -1, "", false, 16, 0.0, 8},
       {"quiet 32 cores: at most 8", -1, "", false, 32, 0.0, 8},
-      {"quiet 6 cores: half of them", -1, "", false, 6, 0.0, 3},
-      {"quiet 4 cores", -1, "", false, 4, 0.0, 2},
+      {"quiet 6 cores: all but the program's", -1, "", false, 6, 0.0, 5},
+      {"quiet 4 cores", -1, "", false, 4, 0.0, 3},
       {"3 cores: off", -1, "", false, 3, 0.0, 0},
-      {"load unknown: all idle", -1, "", false, 8, -1.0, 4},
-      {"half the idle cores", -1, "", false, 16, 6.2, 4},
-      {"loaded: fewer than 2 is off", -1, "", false, 8, 5.5, 0},
-      {"just 2", -1, "", false, 8, 4.0, 2},
+      {"load unknown: all idle", -1, "", false, 8, -1.0, 7},
+      {"the idle cores", -1, "", false, 16, 10.2, 5},
+      {"a moderate load: still 3", -1, "", false, 8, 5.5, 3},
+      {"a full load: still 3", -1, "", false, 15, 14.0, 3},
+      {"an overloaded machine: still 3", -1, "", false, 15, 40.0, 3},
+      {"4 idle of 8", -1, "", false, 8, 4.0, 4},
       {"an unreadable setting is the default", -1, "x", false, 16, 0.0, 8},
   };
   for (const Case& c : cases) {
@@ -484,6 +487,52 @@ TEST(ReadAheadWorkers, CountFollowsOverrideLimitSettingCoresAndLoad) {
     in.cores = c.cores;
     in.load = c.load;
     EXPECT_EQ(dosfs::read_ahead_workers(in), c.workers) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Under a small limit on open descriptors (set in this process) the walk gives what the plain
+// calls give: read-ahead keeps its share of the descriptors, and when the program's own open
+// meets the limit it ends for the search and lets the program try again, so that the limit
+// decides as it would without read-ahead.
+TEST_F(ReadAhead, ASmallDescriptorLimitChangesNothing) {
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  TempTree t;
+  std::mt19937 rng(5);
+  make_tree(t, rng, "root", 0);
+  // many folders, and files past what read-ahead keeps of a file (each holds a descriptor)
+  for (int d = 0; d < 12; ++d) {
+    for (int f = 0; f < 6; ++f) {
+      std::string text(300000 + 1000 * size_t(f), ' ');
+      for (size_t i = 0; i < text.size(); i += 97) text[i] = char('a' + (d + f + int(i)) % 26);
+      t.wfile("root/many" + std::to_string(d) + "/sub/f" + std::to_string(f) + ".txt", text);
+      t.wfile("root/many" + std::to_string(d) + "/g" + std::to_string(f) + ".txt", text.substr(0, 500));
+    }
+  }
+  for (rlim_t limit : {rlim_t{16}, rlim_t{20}, rlim_t{32}}) {
+    // what this process holds already, so that the limit leaves the same few for the search
+    const rlim_t held = rlim_t(files_test::open_descriptors());
+    struct rlimit small = was;
+    small.rlim_cur = std::min(was.rlim_max, held + limit - 3);
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      for (bool text : {false, true}) {
+        dosfs::reset();
+        dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+        dosfs::set_read_ahead(0, 0);
+        const std::string plain = walk(seed, text);
+        for (int threads : {1, 8}) {
+          dosfs::set_read_ahead(threads, 1);
+          EXPECT_EQ(walk(seed, text), plain) << "limit " << limit << ", seed " << seed << ", " << threads
+                                             << " workers, text " << text;
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+      }
+    }
   }
 }
 

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,14 +168,71 @@ std::string seen(const shelltest::ProgramRun& run) {
   return out;
 }
 
+// The file system's own read-ahead workers running the handed-over tests, reached through a
+// source that forwards to the platform's calls and counts the outcomes it answered.
+struct RealWorkers {
+  int workers = 3;
+  bool hand_over = true;  // false: CORVANE_NO_PARALLEL_SCAN=1 (the files are still read ahead)
+  // before each open of a file the program waits until the workers have prepared all they may,
+  // so that every file they reach comes with its outcome (else: as the timing falls)
+  bool wait = false;
+  std::function<void(const std::string& host)> on_open;  // after the wait
+  int handed = 0, answered = 0;
+
+  static RealWorkers*& self() {
+    static RealWorkers* current = nullptr;
+    return current;
+  }
+  void install() {
+    self() = this;
+    source_.read_ahead_tests = [](uint16_t mask, bool (*eligible)(const char*), ScanTest test, const void* context,
+                                  size_t size) {
+      ++self()->handed;
+      dosfs::read_ahead_tests(mask, eligible, test, context, size);
+    };
+    source_.prepared_outcome = [](HFILE h) -> const void* {
+      const void* o = dosfs::prepared_outcome(h);
+      if (o) ++self()->answered;
+      return o;
+    };
+    set_scan_outcome_source(&source_);
+    dosfs::set_read_ahead(workers, 1);
+    if (hand_over) {
+      unsetenv("CORVANE_NO_PARALLEL_SCAN");
+    } else {
+      setenv("CORVANE_NO_PARALLEL_SCAN", "1", 1);
+    }
+    if (wait || on_open) {
+      dosfs::set_open_hook([this](const std::string& host) {
+        if (wait) dosfs::read_ahead_wait_idle();
+        if (on_open) on_open(host);
+      });
+    }
+  }
+  void uninstall() {
+    dosfs::set_open_hook(nullptr);
+    set_scan_outcome_source(nullptr);
+    dosfs::set_read_ahead(-1, -1);
+    unsetenv("CORVANE_NO_PARALLEL_SCAN");
+    self() = nullptr;
+  }
+
+ private:
+  ScanOutcomeSource source_;
+};
+
 // The requests one after another, each traced at every look at the queue; `outcomes`: the double
-// in use (null: the program scans every file itself, CORVANE_NO_PARALLEL_SCAN=1).
-Traced traced(const Session& r, ScanDouble* outcomes) {
+// in use, or `real`: the file system's own workers (neither: the program scans every file itself,
+// CORVANE_NO_PARALLEL_SCAN=1, and nothing is read ahead).
+Traced traced(const Session& r, ScanDouble* outcomes, RealWorkers* real = nullptr) {
   if (outcomes) {
     unsetenv("CORVANE_NO_PARALLEL_SCAN");
     outcomes->install();
+  } else if (real) {
+    real->install();
   } else {
     setenv("CORVANE_NO_PARALLEL_SCAN", "1", 1);
+    dosfs::set_read_ahead(0, 0);
   }
   Traced out;
   shelltest::ProgramRun run;
@@ -225,6 +285,8 @@ Traced traced(const Session& r, ScanDouble* outcomes) {
   run_program({});
   winsys::set_program_peek_hook(nullptr);
   if (outcomes) outcomes->uninstall();
+  if (real) real->uninstall();
+  dosfs::set_read_ahead(-1, -1);
   unsetenv("CORVANE_NO_PARALLEL_SCAN");
   EXPECT_EQ(dosfs::open_file_count(), 0);
   return out;
@@ -289,6 +351,33 @@ void compare(const Session& r, const std::string& name, bool expect_replayed = t
       }
       EXPECT_EQ(replayed.ends, plain_run.ends) << how;
     }
+  }
+  // the file system's own workers: 1, 3 and 8 of them, waited for (every file they reach comes
+  // with its outcome) or not, and with the hand-over switched off (files read ahead, tested here)
+  const struct {
+    int workers;
+    bool wait, hand_over;
+  } reals[] = {{1, true, true}, {3, false, true}, {8, true, true}, {8, false, true}, {3, true, false}};
+  for (const auto& c : reals) {
+    RealWorkers w;
+    w.workers = c.workers;
+    w.wait = c.wait;
+    w.hand_over = c.hand_over;
+    const Traced replayed = traced(r, nullptr, &w);
+    const std::string how = name + " (" + std::to_string(c.workers) + " real workers" + (c.wait ? ", waited for" : "") +
+                            (c.hand_over ? "" : ", no hand-over") + ")";
+    if (expect_replayed && c.hand_over && c.wait) {
+      EXPECT_GT(w.handed, 0) << how;
+      EXPECT_GT(w.answered, 0) << how << ": outcomes were replayed";
+    }
+    if (!c.hand_over) {
+      EXPECT_EQ(w.answered, 0) << how;
+    }
+    ASSERT_EQ(replayed.at_pumps.size(), plain_run.at_pumps.size()) << how;
+    for (size_t i = 0; i < plain_run.at_pumps.size(); ++i) {
+      ASSERT_EQ(replayed.at_pumps[i], plain_run.at_pumps[i]) << how << ": look " << i;
+    }
+    EXPECT_EQ(replayed.ends, plain_run.ends) << how;
   }
 }
 
@@ -416,6 +505,79 @@ TEST(ParallelScan, TheSwitchKeepsEveryTestOnTheProgramsThread) {
   EXPECT_EQ(d.answered, 0);
   d.uninstall();
   unsetenv("CORVANE_NO_PARALLEL_SCAN");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParallelScan, FilesChangedBetweenTheirReadAheadAndTheirOpenAreScannedAsTheyAreThen) {
+  // The workers read and test every file before the program opens it; at its open a file is
+  // rewritten (the same size with the query moved, grown, shrunk, emptied): the outcome kept
+  // for the bytes read ahead no longer stands, and the program scans what the file holds then.
+  const auto text = [](size_t size, std::vector<size_t> places) {
+    std::string t(size, ' ');
+    for (size_t at : places) t.replace(at, 4, "quiz");
+    return t;
+  };
+  const struct {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"the same size, the query moved", text(5000, {100}), text(5000, {4000})},
+      {"grown", text(5000, {100}), text(40000, {100, 31000})},
+      {"shrunk", text(40000, {100, 35000}), text(300, {10})},
+      {"emptied", text(5000, {100}), ""},
+      {"the query gone", text(5000, {100, 200}), text(5000, {})},
+  };
+  for (const auto& c : cases) {
+    for (int32_t ShellState::*how_many : {&ShellState::HINDEX_EXACT, &ShellState::HINDEX_5}) {
+      std::vector<std::string> runs[2];
+      for (int real = 0; real < 2; ++real) {
+        Tree tree;
+        for (int i = 0; i < 6; ++i) {
+          tree.wfile("F" + std::to_string(i) + ".TXT", c.before);
+          // written an hour ago: a rewrite within the clock's tick still moves the file's times
+          std::filesystem::last_write_time(tree.path("F" + std::to_string(i) + ".TXT"),
+                                           std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        // every other file changes as the program is about to open it the first time
+        std::vector<std::string> changed;
+        const auto change = [&](const std::string& host) {
+          for (int i = 0; i < 6; i += 2) {
+            const std::string file = tree.path("F" + std::to_string(i) + ".TXT");
+            if (host != file || std::find(changed.begin(), changed.end(), file) != changed.end()) continue;
+            changed.push_back(file);
+            tree.wfile("F" + std::to_string(i) + ".TXT", c.after);
+          }
+        };
+        RealWorkers w;
+        w.wait = true;
+        w.on_open = change;
+        if (real) {
+          w.install();
+        } else {
+          setenv("CORVANE_NO_PARALLEL_SCAN", "1", 1);
+          dosfs::set_read_ahead(0, 0);
+          dosfs::set_open_hook(change);
+        }
+        const shelltest::SearchOutcome out = shelltest::search_once(tree.root(), "QUIZ", true, how_many);
+        runs[real] = out.lines;
+        runs[real].push_back(out.status);
+        if (real) {
+          // the files left as they were are replayed
+          EXPECT_GT(w.answered, 0) << c.name;
+          w.uninstall();
+        } else {
+          dosfs::set_open_hook(nullptr);
+          dosfs::set_read_ahead(-1, -1);
+          unsetenv("CORVANE_NO_PARALLEL_SCAN");
+        }
+        EXPECT_EQ(dosfs::open_file_count(), 0) << c.name;
+      }
+      EXPECT_EQ(runs[1], runs[0]) << c.name;
+    }
+  }
 }
 
 }  // namespace

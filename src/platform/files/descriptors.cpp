@@ -58,7 +58,8 @@ DescriptorPlan plan_descriptors(long limit, int in_use, int wanted_workers) {
   plan.workers = workers;
   plan.disposed = int(std::min(320L, std::max(1L, rest / 2)));
   rest -= plan.disposed;
-  plan.held = int(std::clamp(std::min(256L, limit / 4), 1L, std::max(rest, 1L)));
+  // At most a quarter of the limit, and 1,024 (more than 256 took a tenth off a text search).
+  plan.held = int(std::clamp(std::min(1024L, limit / 4), 1L, std::max(rest, 1L)));
   return plan;
 }
 

@@ -12,6 +12,7 @@
 //  - Nothing is ever opened for writing, and no call writes to disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -147,14 +148,30 @@ void listing_cache_reset();
 void begin_drive_search();
 void end_drive_search();
 // During a per-drive search, a small pool of worker threads reads ahead the listings of the
-// folders the walk will enter (in its order) and, with CORVANE_READAHEAD_FILES=1, once a text
-// search hands over which files it reads (the entries a find with `mask` lists whose 8.3 name
-// `eligible` accepts; the test must be safe to call from any thread), the starts of those files.
-// Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it off,
-// CORVANE_READAHEAD=N asks for N workers (8 at most); the default count is read_ahead_workers()
-// below. A text search without file read-ahead stops the workers (listings ahead would save it
-// little). When no thread can be had, read-ahead is off.
+// folders the walk will enter (in its order) and, once a text search hands over which files it
+// reads (the entries a find with `mask` lists whose 8.3 name `eligible` accepts; the test must be
+// safe to call from any thread), the starts of those files (CORVANE_READAHEAD_FILES=0: listings
+// only). Nothing the program sees changes but the time it waits. CORVANE_READAHEAD=0 turns it
+// off, CORVANE_READAHEAD=N asks for N workers (8 at most); the default count is
+// read_ahead_workers() below. A text search without file read-ahead stops the workers (listings
+// ahead would save it little). When no thread can be had, read-ahead is off.
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name));
+// A search's per-file test, run by the workers over the start of each file they read ahead: a
+// pure function of its context and the bytes (safe on any thread, no calls back); it fills the
+// `outcome_size` bytes at `outcome` entirely. `whole`: the bytes are the whole file as it was read.
+using ReadAheadTest = void (*)(const void* context, const uint8_t* data, size_t length, bool whole,
+                               void* outcome);
+// During a per-drive search with file read-ahead: for every file read_ahead_files(mask, eligible)
+// reads ahead, a worker runs `test` right after reading it and keeps the outcome with the file.
+// Only the first call in a per-drive search counts. `context` must stay valid and unchanged (but
+// for atomics in it) until end_drive_search, which returns only once no worker runs the test.
+void read_ahead_tests(uint16_t mask, bool (*eligible)(const char* short_name), ReadAheadTest test,
+                      const void* context, size_t outcome_size);
+// For a handle OpenFile(..., OF_READ) has just answered: the outcome kept with the file when the
+// open was served from a file read ahead that still stands for the same file (device, inode,
+// size, times, links) and its test ran; else null (also while faults are armed). Never waits for
+// a worker. Valid until the handle is closed.
+const void* prepared_outcome(HFILE file);
 // Tests: the number of read-ahead workers from the next search on (0: off; -1: as
 // CORVANE_READAHEAD and the cores say) and whether file contents are read ahead (0 or 1; -1: as
 // CORVANE_READAHEAD_FILES says), and a wait until the workers have prepared all they may.
@@ -206,8 +223,8 @@ struct ReadAheadInputs {
 };
 // The test override first (at most 8); then off under an address-space limit (the workers'
 // stacks would come out of what the program may use); then CORVANE_READAHEAD (0 off, N workers,
-// at most 8); by default min(cores - 1, idle cores / 2, 8), where the idle cores are the cores
-// less the load average rounded up, and off when that is below 2 or on fewer than four cores.
+// at most 8); by default min(cores - 1, 8, max(idle cores, 3)), where the idle cores are the cores
+// less the load average rounded up, and off on fewer than four cores.
 int read_ahead_workers(const ReadAheadInputs& inputs);
 // The same, with the test for "the mount point is a directory" handed in (the two-argument form
 // asks the host with stat).
@@ -228,8 +245,8 @@ uint64_t listing_reads();
 // reuses its slot).
 int find_searches_in_use();
 // Test hook: called on the caller's thread with the host path of each folder and file just before
-// the file system opens it (an empty function: none). Lets a test change the tree between a
-// listing and an open.
+// the file system opens it, or hands over the file as read ahead (once an open; an empty
+// function: none). Lets a test change the tree between a listing, or a read-ahead, and an open.
 void set_open_hook(std::function<void(const std::string& host_path)> hook);
 // Test hook: called with every folder read ('L') and every file opened ('O') on the host, by
 // whichever thread makes the call (the read-ahead's workers too), so it must be safe on any

@@ -80,6 +80,9 @@ struct Listing {
   // Made again from the kept store: used by the program's thread only, which opens its folder
   // when it first needs the descriptor (then kept like `fd` above, if no worker runs yet).
   bool answered = false;
+  // The read-ahead's jobs for its files, by entry (readahead.cpp's own): set once, before the
+  // workers or the program's file calls can look for them.
+  mutable std::shared_ptr<void> file_jobs;
   ~Listing();
   std::vector<Entry> entries;
   std::vector<EntryStat> stats;  // of the entries marked kEntryStat, by position
@@ -137,8 +140,11 @@ bool on_pseudo_fs(int fd, dev_t dev);
 // device or FIFO through a link, never keeps anything that is not a regular file on a disk file
 // system. -1 with *error (2 not found, 5 access denied) on failure.
 int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
-// The test hook (see set_open_hook), called with the host path about to be opened.
+// The test hook (see set_open_hook), called with the host path about to be opened; not while
+// t_open_hook_called is set (a file call that called it already, before it took what was read
+// ahead, and then opens the file the plain way).
 void call_open_hook(const std::string& dir, std::string_view name);
+extern thread_local bool t_open_hook_called;
 // The test recorder (see set_host_recorder), on any thread, with a call and its host path.
 void record_host_call(char call, const std::string& dir, std::string_view name);
 // Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.

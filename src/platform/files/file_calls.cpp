@@ -56,15 +56,19 @@ bool stat_name(const FileRef& file, struct stat* now) {
   return r == 0;
 }
 
+// Whether a file's size, times and links are what they were when it was read.
+bool same_contents(const struct stat& now, const struct stat& was) {
+  return now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec && now.st_nlink == was.st_nlink;
+}
+
 // Whether a prepared file's descriptor still reaches a file with a link (one deleted or replaced
 // since has lost its link and moved its change time), and whether its size, times and links are
 // still what they were when it was read (`unchanged`). Changes nothing.
 bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
   if (::fstat(ahead.fd, held) != 0 || held->st_nlink == 0) return false;
-  const struct stat& was = ahead.st;
-  *unchanged = held->st_size == was.st_size && held->st_mtim.tv_sec == was.st_mtim.tv_sec &&
-               held->st_mtim.tv_nsec == was.st_mtim.tv_nsec && held->st_ctim.tv_sec == was.st_ctim.tv_sec &&
-               held->st_ctim.tv_nsec == was.st_ctim.tv_nsec && held->st_nlink == was.st_nlink;
+  *unchanged = same_contents(*held, ahead.st);
   return true;
 }
 
@@ -74,11 +78,18 @@ bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
 // if the file's size or times changed, what was read ahead is dropped and the file read again
 // through the descriptor. Otherwise it is what the workers prepared: a file changed since it was
 // read ahead is opened the plain way.
-std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen) {
+std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen, bool* fresh) {
+  *fresh = false;
   if (reopen) {
     struct stat now;
     if (stat_name(file, &now)) {
       std::unique_ptr<FileAhead> parked = readahead::unpark(now.st_dev, now.st_ino);
+      if (parked && parked->fd < 0) {
+        // read whole, without a descriptor: it serves while the name's file is as it was read
+        if (same_contents(now, parked->st)) return parked;
+        readahead::dispose(std::move(parked));
+        return nullptr;
+      }
       if (parked) {
         struct stat held;
         bool unchanged;
@@ -98,9 +109,14 @@ std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen) {
     }
   }
   std::unique_ptr<FileAhead> ahead(readahead::take_file(file.listing, file.index));
-  struct stat held;
-  bool unchanged = false;
-  if (ahead && !(still_linked(*ahead, &held, &unchanged) && unchanged)) readahead::dispose(std::move(ahead));
+  // what the workers prepared serves while the entry's name stands for the very file they read,
+  // as it was then (one look at the name, no descriptor needed)
+  struct stat now;
+  if (ahead && !(stat_name(file, &now) && now.st_dev == ahead->st.st_dev && now.st_ino == ahead->st.st_ino &&
+                 same_contents(now, ahead->st))) {
+    readahead::dispose(std::move(ahead));
+  }
+  *fresh = ahead != nullptr;
   return ahead;
 }
 
@@ -122,8 +138,20 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
   }
   const bool ahead = readahead::files_active();
   std::unique_ptr<FileAhead> opened;
-  if (ahead) opened = prepared_file(file, reopen);
+  bool fresh = false;
+  if (ahead) {
+    // the test hook sees the open whether what was read ahead serves it or not, once
+    const Listing& l = *file.listing;
+    call_open_hook(l.host_dir, l.host_name(l.entries[file.index]));
+    opened = prepared_file(file, reopen, &fresh);
+  }
   if (!opened) {
+    struct HookCalled {
+      explicit HookCalled(bool called) { t_open_hook_called = called; }
+      ~HookCalled() { t_open_hook_called = false; }
+    } called(ahead);
+    // (an open that finds no descriptor free has what read-ahead holds given back first: see
+    // descriptors.h)
     const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
     if (fd < 0) {
       if (*error == ERROR_PATH_NOT_FOUND) *error = ERROR_FILE_NOT_FOUND;
@@ -139,7 +167,13 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
     // The (device, inode) it is kept by across a close, and what a reopen checks.
     if (ahead) ::fstat(fd, &opened->st);
   }
-  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead};
+  // the outcome stands with what the workers prepared; under faults the program reads the file
+  // itself, call for call, where they strike
+  const FaultState& faults = fs().faults;
+  const bool armed = faults.faults.fail_open_number > 0 || faults.faults.fail_read_number > 0 ||
+                     faults.faults.fail_listing_after_entries >= 0;
+  const void* outcome = fresh && !armed ? opened->outcome : nullptr;
+  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead, outcome};
   *error = 0;
   return HFILE(kFirstHandle + slot);
 }
@@ -286,6 +320,16 @@ int _lread(HFILE file, void* buffer, unsigned count) {
   }
   h->position += int64_t(got);
   return int(got);
+}
+
+const void* dosfs::prepared_outcome(HFILE file) {
+  const detail::Handle* h = detail::handle_of(file);
+  return h && h->position == 0 ? h->outcome : nullptr;
+}
+
+void dosfs::read_ahead_tests(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
+                             size_t outcome_size) {
+  detail::readahead::set_file_test(mask, eligible, test, context, outcome_size);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin) {

@@ -103,6 +103,9 @@ struct Handle {
   // Opened through OpenFile while file read-ahead ran (so `file->st` names it): kept across its
   // close for OF_REOPEN.
   bool reopenable = false;
+  // The search's test's outcome kept with the prepared file it was opened from, while that still
+  // stands for the file (null otherwise); it belongs to `file`.
+  const void* outcome = nullptr;
 };
 
 struct HandleTable {

@@ -221,8 +221,10 @@ int dir_fd(const Listing& listing, bool* owned) {
   return open_or_give_back([&] { return dir_fd_once(listing, owned); });
 }
 
+thread_local bool t_open_hook_called = false;
+
 void call_open_hook(const std::string& dir, std::string_view name) {
-  if (t_worker_thread) return;
+  if (t_worker_thread || t_open_hook_called) return;
   const auto& hook = open_hook();
   if (hook) hook(name.empty() ? dir : join_host(dir, name));
 }

@@ -18,6 +18,13 @@ size_t default_kept_budget(long long available) {
 
 size_t default_kept_budget() { return default_kept_budget(base::host_available_memory()); }
 
+namespace {
+// memcpy of n bytes, none when n is 0 (an empty vector's data() may be null).
+void copy_bytes(void* to, const void* from, size_t n) {
+  if (n != 0) std::memcpy(to, from, n);
+}
+}  // namespace
+
 std::unique_ptr<KeptListing> KeptListing::from(const Listing& l) try {
   if (!l.ok || l.entries.size() > UINT32_MAX / 32 || l.names.size() > UINT32_MAX) return nullptr;
   const bool dots = !l.entries.empty() && l.entries[0].fields[0] == '.';
@@ -33,11 +40,11 @@ std::unique_ptr<KeptListing> KeptListing::from(const Listing& l) try {
   kept->dev_ = l.dev;
   kept->ino_ = l.ino;
   char* at = kept->data_.get();
-  std::memcpy(at, l.entries.data() + first, n * sizeof(Entry));
+  copy_bytes(at, l.entries.data() + first, n * sizeof(Entry));
   at += n * sizeof(Entry);
-  std::memcpy(at, l.stats.data(), l.stats.size() * sizeof(EntryStat));
+  copy_bytes(at, l.stats.data(), l.stats.size() * sizeof(EntryStat));
   at += l.stats.size() * sizeof(EntryStat);
-  std::memcpy(at, l.names.data(), l.names.size());
+  copy_bytes(at, l.names.data(), l.names.size());
   return kept;
 } catch (const std::bad_alloc&) {
   return nullptr;
@@ -68,9 +75,9 @@ std::shared_ptr<Listing> KeptListing::expand(std::shared_ptr<const Listing> pare
       name_fields(std::string_view("..", length), e.fields);
     }
   }
-  std::memcpy(l->entries.data() + first, packed, size_t(count_) * sizeof(Entry));
+  copy_bytes(l->entries.data() + first, packed, size_t(count_) * sizeof(Entry));
   l->stats.resize(stats_);
-  std::memcpy(l->stats.data(), stats, size_t(stats_) * sizeof(EntryStat));
+  copy_bytes(l->stats.data(), stats, size_t(stats_) * sizeof(EntryStat));
   l->index_names();
   return l;
 } catch (const std::bad_alloc&) {

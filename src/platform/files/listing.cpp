@@ -520,9 +520,13 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   int opened = -1;
   if (keeper) {
     if (auto kept = keeper->find(parent, name, entry_index, host_dir, &opened)) {
-      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
+      // Its subfolders are not read ahead in a name search: most are kept too, and the rest are
+      // read when asked. A text search's workers read its files (and run their tests) all the
+      // same: what they prepare of a kept listing is its files (the workers pass over the
+      // subfolders the store holds).
       if (ahead) std::const_pointer_cast<Listing>(kept)->order = std::move(order);
       listing = std::move(kept);
+      if (readahead::files_active()) readahead::listing_available(listing);
     }
   }
   if (keeper && c.read_ahead_deferred) c.kept_misses = c.kept_misses << 1 | (listing ? 0 : 1);
@@ -538,7 +542,7 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
   if (!listing && ahead) {
     try {
       // With a listing fault armed the listing is read the plain way, where the fault strikes.
-      if (!listing_faults_armed()) listing = readahead::take_listing(host_dir, order);
+      if (!listing_faults_armed()) listing = readahead::take_listing(parent, entry_index, order);
       if (listing && parent) {
         // Only while the name still stands for the folder that was read ahead.
         bool owned;
@@ -620,7 +624,11 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   }
   if (!resolve_dir_uncached(dos_dir, out)) return false;
   if (keep) {
-    if (resolved().size() >= kResolvedKept) resolved().clear();
+    if (resolved().size() >= kResolvedKept) {
+      // the last holds on folders passed go to the read-ahead's workers to let go, if they run
+      for (auto& kept : resolved()) readahead::dispose(std::move(kept.second.listing));
+      resolved().clear();
+    }
     try {
       resolved().emplace(dos_dir, *out);
     } catch (const std::bad_alloc&) {
@@ -877,10 +885,10 @@ void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
   auto& c = detail::fs().cache;
   if (c.read_ahead_deferred) {
-    c.file_filter_set = true;
-    c.file_mask = mask;
-    c.file_eligible = eligible;
-    return;
+    // A text search reads its files (and runs their tests) whether its listings were kept or
+    // not: the workers start at its first files phase.
+    c.read_ahead_deferred = false;
+    detail::readahead::begin();
   }
   detail::readahead::set_file_filter(mask, eligible);
 }

@@ -7,7 +7,9 @@
 #include "platform/files/descriptors.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,16 +24,11 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace dosfs::detail {
 
 thread_local bool t_worker_thread = false;
 
-FileAhead::~FileAhead() {
-  if (fd >= 0) ::close(fd);
-  std::free(data);
-}
 
 namespace readahead {
 namespace {
@@ -39,15 +36,22 @@ namespace {
 using Order = std::vector<uint32_t>;
 
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
-constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead
-constexpr int kBatch = 3;
-// files a worker takes at once beyond the first
+constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead and kept
+// A larger file, up to this size, is read whole for the search's test (and only its start kept),
+// while the bytes fit in the budget beside what is held.
+constexpr size_t kFileTested = 8u << 20;
+// Descriptors read-ahead may hold at once (folders ahead, files not read whole), and at most a
+// quarter of the process's limit: measured here, 1024 rather than 256 let the workers keep far
+// enough ahead of the walk that the program waits for none (10 % off a text search).
+constexpr int kMaxFds = 1024;
+constexpr int kBatch = 7;           // files a worker takes at once beyond the first
 constexpr size_t kMaxTrash = 256;  // finished files and listings waiting for a worker to let go
 
 // A job's state moves Pending -> Running (a worker took it) -> Done or Failed; a job the walk has
-// passed while it runs is Dropped, and its worker throws the result away. Who changes it, and
-// how, is the engine's invariant (see Engine).
-enum State { Pending, Running, Done, Failed, Dropped };
+// passed while it runs is Dropped, and its worker throws the result away; a file job the program
+// has come to is Taken (from Pending: it reads the file itself; from Done: it has the result).
+// Who changes it, and how, is the engine's invariant (see Engine).
+enum State { Pending, Running, Done, Failed, Dropped, Taken };
 
 // The bytes and descriptors that Done jobs hold, against the budget (kMaxHeld, Engine::max_fds).
 struct Budget {
@@ -55,7 +59,8 @@ struct Budget {
   std::atomic<int> fds{0};
 };
 
-// One Done job's share of the budget: its bytes and its one descriptor (a folder's or a file's),
+// One Done job's share of the budget: its bytes and its descriptor (a folder's, or a file's that
+// was not read whole),
 // counted from take() until release() or the hold's end, whichever comes first; release() twice
 // gives back once. The job's own thread of the moment uses it (see Engine): a worker before it
 // publishes Done and after a failed publication, else whoever holds the engine's lock.
@@ -65,24 +70,37 @@ class BudgetHold {
   BudgetHold(const BudgetHold&) = delete;
   BudgetHold& operator=(const BudgetHold&) = delete;
   ~BudgetHold() { release(); }
-  void take(Budget& budget, size_t bytes) {
+  void take(Budget& budget, size_t bytes, int fds = 1) {
     release();
     budget_ = &budget;
     bytes_ = bytes;
+    fds_ = fds;
     budget.bytes += bytes;
-    ++budget.fds;
+    budget.fds += fds;
+  }
+  // Given back later, with others at once (the budget's counters are shared by every worker):
+  // adds what it holds to `bytes` and `fds` and holds nothing.
+  void release_into(size_t* bytes, int* fds) {
+    if (!budget_) return;
+    *bytes += bytes_;
+    *fds += fds_;
+    budget_ = nullptr;
+    bytes_ = 0;
+    fds_ = 0;
   }
   void release() {
     if (!budget_) return;
     budget_->bytes -= bytes_;
-    --budget_->fds;
+    budget_->fds -= fds_;
     budget_ = nullptr;
     bytes_ = 0;
+    fds_ = 0;
   }
 
  private:
   Budget* budget_ = nullptr;
   size_t bytes_ = 0;
+  int fds_ = 0;
 };
 
 struct Job {
@@ -95,33 +113,50 @@ struct Job {
   ListingPtr listing;                // a folder's result
   std::unique_ptr<FileAhead> file;   // a file's result
   BudgetHold hold;                   // what the result counts against the budget while Done
+  bool (*files_with)(const char*) = nullptr;  // a folder's: the filter its files were queued with
 };
 using JobPtr = std::shared_ptr<Job>;
 
+// A listing's jobs (its files' and its subfolders') by entry (Listing::file_jobs): weak, so that a
+// job (which holds its listing) and the listing do not keep each other.
+struct FileJobs {
+  std::vector<std::weak_ptr<Job>> by_entry;
+};
+
 // The engine's concurrency protocol. The program's thread and the workers share the engine's
 // tables and each job's state; this is what keeps them apart.
-//  - The tables (jobs, pending, folders, files), idle, full, mask, eligible and the trash lists
-//    are read and written under `mutex` only.
-//  - A job's state: Pending -> Running when a worker takes it out of `pending`, under the lock.
-//    Running -> Done for a folder under the lock (its listing's subfolders are queued in the same
-//    turn); Running -> Done or Failed for a file by compare-and-swap without the lock (the file's
-//    read is the slow part). Running -> Dropped by compare-and-swap under the lock when the walk
-//    has passed the job (remove()); a worker whose swap then fails throws its result away.
-//    Done -> Pending (evict_later) is a plain store under the lock: no worker touches a Done job.
-//    A Done job's result (listing, file, hold) is written by its worker before the state is
-//    published and read by others only after they saw Done.
-//  - The program takes a job out of the tables under the lock before it looks at its state; from
-//    then on no worker can find it. If it is still Running, settle() waits on `done`.
-//  - No wake-up is lost: settle() raises `waiting` and then reads the state; a file's worker swaps
-//    the state and then reads `waiting` (wake_waiters). Both are sequentially consistent, so at
-//    least one side sees the other's write: either the program sees the final state and does not
-//    wait, or the worker sees `waiting` > 0 and notifies under the lock, which the program holds
-//    from its increment until it sleeps in the wait. Weakening either side to acquire/release
-//    loses wake-ups.
+//  - The tables (jobs, pending), idle, full's refill, mask, eligible, the test and the trash
+//    lists are read and written under `mutex` only.
+//  - A job's state: Pending -> Running by compare-and-swap when a worker takes it out of
+//    `pending`, under the lock. Running -> Done for a folder under the lock (its listing's
+//    subfolders are queued in the same turn); Running -> Done or Failed for a file by
+//    compare-and-swap without the lock (the file's read and test are the slow part). Running ->
+//    Dropped, or Done -> Dropped, by compare-and-swap under the lock when the walk has passed the
+//    job (remove()); a worker whose swap then fails throws its result away. Done -> Running ->
+//    Pending (evict_later) under the lock, the first step a compare-and-swap. A Done job's result
+//    (listing, file, hold) is written by its worker before the state is published (release) and
+//    read by others only after they saw Done (acquire); whoever swaps a job out of Done owns its
+//    result and its hold.
+//  - The program takes a job without the lock, from the job table of the listing it is an entry
+//    of (Listing::file_jobs, set before the listing is shared): Pending -> Taken or Done -> Taken
+//    by compare-and-swap (a worker then finds a Taken job in `pending` and leaves it); while it is
+//    Running the program spins, yields and then sleeps a little until it is not (a read is short,
+//    and a program waiting on a condition would have to be woken). A Taken job stays in the
+//    tables until a later turn of the program at the lock, at a folder it takes, passes it
+//    (after_take: every 64 takes, or at once where the budget is to be refilled or a listing's
+//    files queued).
+//  - No wake-up is lost for wait_idle() (tests): it raises `waiting` and then reads the states; a
+//    file's worker swaps the state and then reads `waiting` (wake_waiters). Both are sequentially
+//    consistent, so at least one side sees the other's write: either the waiter sees the final
+//    state and does not wait, or the worker sees `waiting` > 0 and notifies under the lock, which
+//    the waiter holds from its increment until it sleeps in the wait. Weakening either side to
+//    acquire/release loses wake-ups.
 //  - The budget (`budget`) is counted only through each job's BudgetHold: taken as the job
 //    becomes Done, given back as the program takes the result, the walk passes the job or a
 //    later job evicts it; a job's end gives back whatever it still holds. With no job left the
-//    budget is zero.
+//    budget is zero. The descriptors of files read-ahead keeps open are counted apart
+//    (`fds_out`, by each FileAhead that is `counted`, until it closes them), so that both
+//    together stay within max_fds.
 //  - end() stops and joins every worker before it lets go of any job, prepared file or listing,
 //    and the file system closes the folders' kept descriptors (close_kept_dir_fds) only after
 //    end(): no worker ever uses a descriptor that is closed or reused.
@@ -132,20 +167,26 @@ struct Engine {
   std::condition_variable done;  // the program (and tests) wait here for a running job
   std::map<Order, JobPtr> jobs;     // everything neither taken nor passed, in the walk's order
   std::map<Order, JobPtr> pending;  // of those, what no worker has taken yet
-  std::unordered_map<std::string, JobPtr> folders;                  // by host path
-  std::map<std::pair<const Listing*, uint32_t>, JobPtr> files;      // by entry
   std::vector<std::thread> threads;
   std::atomic<bool> stopping{false};
   std::atomic<bool> active{false};
   std::atomic<bool> with_files{false};  // file contents too, and descriptors kept across reopens
-  std::atomic<int> waiting{0};       // program calls waiting for a running job
+  std::atomic<int> waiting{0};       // wait_idle() calls waiting for the workers
+  // Descriptors of files that read-ahead keeps open (a worker's, one parked across a close, one
+  // waiting to be let go) and of folders a worker is reading: with the Done folders' in `budget`,
+  // at most max_fds, so that the rest of the process's limit stays the program's own.
+  std::atomic<int> fds_out{0};
   int idle = 0;                      // workers waiting for work
   // The budget was reached: the workers wait until the program has taken half of what is held,
   // then refill it together (one wake-up for many files, not one for each).
-  bool full = false;
-  int max_fds = 256;
+  std::atomic<bool> full{false};
+  int max_fds = kMaxFds;
   uint16_t mask = 0;
   bool (*eligible)(const char*) = nullptr;
+  // The search's per-file test, run over each file read ahead (null: none); set once a search.
+  ReadAheadTest test = nullptr;
+  const void* test_context = nullptr;
+  size_t outcome_size = 0;
   // What the program has finished with, let go by the workers (closing and freeing off the
   // program's thread).
   std::vector<JobPtr> trash_jobs;
@@ -154,6 +195,10 @@ struct Engine {
 };
 std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
 std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
+int g_takes_since_lock = 0;                          // the program's thread only
+size_t g_taken_bytes = 0;                            // taken results' budget not yet given back
+int g_taken_fds = 0;                                 // (the program's thread only)
+bool (*g_files_with)(const char*) = nullptr;         // the file filter; the program's thread only
 
 // Files the program closed during the search, kept open for its reopen of the same file: by the
 // (device, inode) they were opened as, the few used last. The program's thread only.
@@ -174,12 +219,13 @@ Engine& engine() {
 int g_threads_override = -1;
 int g_files_override = -1;
 
-// File contents are read ahead only when asked for (CORVANE_READAHEAD_FILES=1): measured here,
-// handing each file over costs the program's thread about what the plain open and read cost it.
+// File contents are read ahead whenever workers run (CORVANE_READAHEAD_FILES=0 keeps them to the
+// listings): with the search's per-file test run beside the read, a file comes to the program's
+// thread already scanned.
 bool files_wanted() {
   if (g_files_override >= 0) return g_files_override == 1;
   const char* env = std::getenv("CORVANE_READAHEAD_FILES");
-  return env && std::strcmp(env, "1") == 0;
+  return !(env && std::strcmp(env, "0") == 0);
 }
 
 // The engine's lock is held for short moments by up to nine threads; a thread that finds it taken
@@ -209,18 +255,31 @@ int wanted_threads() {
   return read_ahead_workers(in);
 }
 
+// A descriptor more for read-ahead, if the budget allows one.
+bool reserve_fd(Engine& e) {
+  if (e.budget.fds.load() + e.fds_out.fetch_add(1) >= e.max_fds) {
+    --e.fds_out;
+    return false;
+  }
+  return true;
+}
+
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
 // one is marked Dropped. The job itself goes to `garbage`, let go after the lock.
-void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
-  e.jobs.erase(j->order);
-  e.pending.erase(j->order);
-  if (j->is_file) {
-    e.files.erase({j->parent.get(), j->index});
+void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage, bool first = false) {
+  if (first) {
+    e.jobs.erase(e.jobs.begin());  // `j` is the earliest: no search
   } else {
-    e.folders.erase(j->host);
+    e.jobs.erase(j->order);
   }
+  // only a job no worker has taken is still waiting
+  const int state = j->state.load();
+  if (state == Pending || state == Taken) e.pending.erase(j->order);
   int expected = Running;
-  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done) j->hold.release();
+  if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done &&
+      j->state.compare_exchange_strong(expected, Dropped)) {
+    j->hold.release();
+  }
   garbage->push_back(j);
 }
 
@@ -228,7 +287,7 @@ void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage) {
 void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
   while (!e.jobs.empty() && e.jobs.begin()->first < order) {
     const JobPtr j = e.jobs.begin()->second;
-    remove(e, j, garbage);
+    remove(e, j, garbage, true);
   }
 }
 
@@ -242,14 +301,16 @@ void maybe_refill(Engine& e) {
 }
 
 // The jobs for the subfolders the walk will enter and, for a text search, the files it will read.
-std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*)) {
+std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*),
+                             bool files_only = false) {
   std::vector<JobPtr> out;
   if (!listing || !listing->ok) return out;
+  std::shared_ptr<FileJobs> by_entry;
   const uint8_t refused = uint8_t(~mask & (FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY));
   try {
     for (uint32_t i = 0; i < listing->entries.size(); ++i) {
       const Entry& en = listing->entries[i];
-      const bool folder = en.attr == FA_DIRECTORY && en.fields[0] != '.';
+      const bool folder = !files_only && en.attr == FA_DIRECTORY && en.fields[0] != '.';
       const bool file = eligible && (en.attr & refused) == 0 && (en.attr & FA_ARCHIVE) &&
                         !(en.attr & FA_DIRECTORY) && eligible(en.name().c_str());
       if (!folder && !file) continue;
@@ -262,11 +323,22 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
       job->parent = listing;
       job->index = i;
       if (folder) job->host = join_host(listing->host_dir, listing->host_name(en));
+      if (!by_entry) {
+        by_entry = std::make_shared<FileJobs>();
+        // files queued after the folders keep the folders' jobs
+        if (const auto* before = static_cast<const FileJobs*>(listing->file_jobs.get())) *by_entry = *before;
+        by_entry->by_entry.resize(listing->entries.size());
+      }
+      by_entry->by_entry[i] = job;
       out.push_back(std::move(job));
     }
   } catch (const std::bad_alloc&) {
     // what could not be queued is read the plain way
+    out.clear();
+    by_entry.reset();
   }
+  // before anyone can look for them: the listing is not shared yet, or only its other fields are
+  if (by_entry) listing->file_jobs = std::move(by_entry);
   return out;
 }
 
@@ -299,11 +371,6 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
     for (JobPtr& j : kids) {
       if (!e.jobs.emplace(j->order, j).second) continue;
       e.pending.emplace(j->order, j);
-      if (j->is_file) {
-        e.files[{j->parent.get(), j->index}] = j;
-      } else {
-        e.folders[j->host] = j;
-      }
     }
   } catch (const std::bad_alloc&) {
   }
@@ -311,20 +378,26 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
 }
 
 std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
+  auto& e = engine();
+  if (!reserve_fd(e)) return nullptr;  // the program opens it itself
   uint16_t error;
   const int fd = open_entry(folder, en, &error);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    --e.fds_out;
+    return nullptr;
+  }
   auto f = std::unique_ptr<FileAhead>(new (std::nothrow) FileAhead);
   if (!f) {
     ::close(fd);
+    --e.fds_out;
     return nullptr;
   }
   f->fd = fd;
+  f->counted = true;
   if (::fstat(fd, &f->st) != 0) return nullptr;
   const size_t want = f->st.st_size < off_t(kFileStart) ? size_t(f->st.st_size) + 1 : kFileStart;
   f->data = static_cast<char*>(std::malloc(want));
   if (!f->data) return nullptr;
-  auto& e = engine();
   size_t got = 0;
   while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
     const ssize_t n = ::pread(fd, f->data + got, want - got, off_t(got));
@@ -343,16 +416,20 @@ std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& e
   return f;
 }
 
-// With the budget spent, something prepared for later than the earliest job waiting is given up
-// (it waits again), so that what the walk needs first is prepared first; the lock is held. Looks
-// at the few latest jobs only.
+// With the budget spent, a file prepared for later than the earliest job waiting is given up (it
+// waits again), so that what the walk needs first is prepared first; the lock is held. Looks at
+// the few latest jobs only.
 bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
                  std::vector<std::unique_ptr<FileAhead>>* trash_files) {
   int looked = 0;
   for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
     if (!(earliest < it->first)) return false;
     const JobPtr& j = it->second;
-    if (j->state.load() != Done) continue;
+    // A folder is not given up: the jobs of its entries hold its listing (and its descriptor)
+    // whatever becomes of its own job, so giving it up would free nothing and read it twice.
+    if (!j->is_file) continue;
+    int expected = Done;
+    if (!j->state.compare_exchange_strong(expected, Running)) continue;  // now this worker's
     j->hold.release();
     try {
       if (j->file) trash_files->push_back(std::move(j->file));
@@ -378,16 +455,73 @@ void wake_waiters(Engine& e) {
   }
 }
 
-// Reads a file job's start; no lock is held.
-void read_file_job(Engine& e, const JobPtr& job) {
+// What a worker runs over the files it reads: the search's test, taken with the job.
+struct FileTest {
+  ReadAheadTest test = nullptr;
+  const void* context = nullptr;
+  size_t size = 0;
+};
+
+// Reads a file job's start and runs the search's test over it; no lock is held.
+void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   const Entry& en = job->parent->entries[job->index];
   std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+  if (file && t.test) {
+    // a failure to get memory only leaves the file without an outcome (the program then scans
+    // it itself)
+    file->outcome = std::malloc(t.size);
+    if (file->outcome) {
+      const char* bytes = file->data;
+      size_t length = file->length;
+      bool whole = file->whole;
+      // a file past what is kept of it is read whole for the test, its bytes counted against the
+      // budget while they are held, and then let go
+      // (mapped apart from the heap, so that its pages go back to the system when it is let go)
+      char* all = nullptr;
+      const size_t size = size_t(file->st.st_size);
+      if (!whole && size <= kFileTested && e.budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld) {
+        void* m = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) all = static_cast<char*>(m);
+      }
+      if (all) {
+        std::memcpy(all, file->data, length);
+        while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
+          const ssize_t n = ::pread(file->fd, all + length, size + 1 - length, off_t(length));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            whole = n == 0;
+            break;
+          }
+          length += size_t(n);
+        }
+        bytes = all;
+      }
+      if (whole || !all) t.test(t.context, reinterpret_cast<const uint8_t*>(bytes), length, whole, file->outcome);
+      if (!whole && all) {
+        // grown while it was read: the test over its start as kept
+        t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
+      }
+      if (all) ::munmap(all, size + 1);
+      if (!file->whole && size <= kFileTested) e.budget.bytes -= size + 1;
+    }
+  }
+  if (file && e.stopping.load(std::memory_order_relaxed)) file.reset();
+  // A file read whole needs its descriptor no more: the program's open checks that the name still
+  // stands for the file as it was read, and every read comes from the bytes. One that is not
+  // keeps it, within the budget (else the program opens it itself).
+  if (file && file->whole) {
+    ::close(file->fd);
+    file->fd = -1;
+    file->counted = false;
+    --e.fds_out;
+  }
   if (!file) {
     int expected = Running;
     job->state.compare_exchange_strong(expected, Failed);
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
-    job->hold.take(e.budget, file->length + sizeof(FileAhead));
+    // (its descriptor, if it keeps one, is counted in fds_out)
+    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0), 0);
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -400,6 +534,7 @@ void read_file_job(Engine& e, const JobPtr& job) {
 
 void worker() {
   t_worker_thread = true;
+  pthread_setname_np(pthread_self(), "read-ahead");  // apart from the program's thread in a profile
   auto& e = engine();
   for (;;) {
     JobPtr job;
@@ -407,6 +542,8 @@ void worker() {
     int batched = 0;
     uint16_t mask;
     bool (*eligible)(const char*);
+    FileTest test;
+    std::map<Order, JobPtr>::iterator next;
     std::vector<JobPtr> trash_jobs;
     std::vector<std::unique_ptr<FileAhead>> trash_files;
     std::vector<ListingPtr> trash_listings;
@@ -426,43 +563,69 @@ void worker() {
           continue;
         }
         if (e.budget.bytes >= kMaxHeld || e.budget.fds >= e.max_fds) e.full = true;
-        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) break;
+        // files the program came to before any worker did
+        while (!e.pending.empty() && e.pending.begin()->second->state.load() == Taken) e.pending.erase(e.pending.begin());
+        // With only the descriptors spent, files are still read (one read whole keeps none): the
+        // earliest file among the first few waiting.
+        next = e.pending.end();
+        if (!e.pending.empty() && e.budget.fds >= e.max_fds && e.budget.bytes < kMaxHeld) {
+          int looked = 0;
+          for (auto it = e.pending.begin(); it != e.pending.end() && looked < 64; ++it, ++looked) {
+            if (it->second->is_file && it->second->state.load() == Pending) {
+              next = it;
+              break;
+            }
+          }
+        }
+        if (next != e.pending.end()) break;
+        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) {
+          next = e.pending.begin();
+          break;
+        }
         ++e.idle;
         e.work.wait(lock);
         --e.idle;
       }
-      job = e.pending.begin()->second;
-      e.pending.erase(e.pending.begin());
-      job->state = Running;
+      const bool from_front = next == e.pending.begin();
+      job = next->second;
+      e.pending.erase(next);
+      int expected = Pending;
+      if (!job->state.compare_exchange_strong(expected, Running)) continue;  // the program's now
       mask = e.mask;
       eligible = e.eligible;
+      test = {e.test, e.test_context, e.outcome_size};
       // Files come a few at a time while many wait: fewer turns at the lock.
       batched = 0;
-      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full &&
+      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full && from_front &&
              e.pending.begin()->second->is_file) {
         batch[batched] = e.pending.begin()->second;
         e.pending.erase(e.pending.begin());
-        batch[batched]->state = Running;
-        ++batched;
+        expected = Pending;
+        if (batch[batched]->state.compare_exchange_strong(expected, Running)) ++batched;
       }
+      for (int k = batched; k < kBatch; ++k) batch[k].reset();
     }
     trash_jobs.clear();
     trash_files.clear();
     if (job->is_file) {
       for (int k = -1; k < batched; ++k) {
         JobPtr& f = k < 0 ? job : batch[k];
-        read_file_job(e, f);
+        read_file_job(e, f, test);
         if (k >= 0) f.reset();
       }
       continue;
     }
     const Entry& en = job->parent->entries[job->index];
     ListingPtr listing;
+    // the folder's descriptor, from its open until its hold counts it
+    const bool reserved = reserve_fd(e);
     try {
-      auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
-      if (l && l->ok) {
-        l->order = job->order;
-        listing = std::move(l);
+      if (reserved) {
+        auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
+        if (l && l->ok) {
+          l->order = job->order;
+          listing = std::move(l);
+        }
       }
     } catch (const std::bad_alloc&) {
     }
@@ -476,21 +639,14 @@ void worker() {
         // The lock is held, so nothing drops it now.
         job->hold.take(e.budget, listing_bytes(*listing));
         job->listing = listing;
+        job->files_with = eligible;
         job->state = Done;
         add_jobs(e, kids);
       }
       if (e.waiting.load() > 0) e.done.notify_all();
     }
+    if (reserved) --e.fds_out;
   }
-}
-
-// Waits while the job runs; the lock is held and the job has been taken out of the tables.
-// Answers its final state.
-int settle(Engine& e, std::unique_lock<std::mutex>& lock, const JobPtr& j) {
-  ++e.waiting;
-  e.done.wait(lock, [&] { return j->state.load() != Running; });
-  --e.waiting;
-  return j->state.load();
 }
 
 }  // namespace
@@ -531,6 +687,10 @@ void end() {
   e.done.notify_all();
   for (auto& t : e.threads) t.join();
   for (Parked& p : g_parked) p = Parked{};
+  e.budget.bytes -= g_taken_bytes;
+  e.budget.fds -= g_taken_fds;
+  g_taken_bytes = 0;
+  g_taken_fds = 0;
   auto lock = hold(e.mutex);
   e.threads.clear();
   g_disposed.clear();
@@ -540,46 +700,95 @@ void end() {
   e.trash_files.clear();
   e.jobs.clear();
   e.pending.clear();
-  e.folders.clear();
-  e.files.clear();
   // Every hold has been given back with its job.
   assert(e.budget.bytes == 0 && e.budget.fds == 0);
   e.full = false;
   e.idle = 0;
   e.mask = 0;
   e.eligible = nullptr;
+  g_files_with = nullptr;
+  g_takes_since_lock = 0;
+  e.test = nullptr;
+  e.test_context = nullptr;
+  e.outcome_size = 0;
 }
 
 bool active() { return engine().active.load(std::memory_order_acquire); }
 bool files_active() { return engine().with_files.load(std::memory_order_acquire); }
 
 
-ListingPtr take_listing(const std::string& host_dir, const Order& order) {
-  auto& e = engine();
-  std::vector<JobPtr>& garbage = e.trash_jobs;
-  ListingPtr l;
-  {
-    auto lock = hold(e.mutex);
-    if (!e.active) return nullptr;
-    hand_over_disposed(e);
-    pass(e, order, &garbage);
-    const auto found = e.folders.find(host_dir);
-    if (found != e.folders.end()) {
-      const JobPtr j = found->second;
-      const bool was_pending = e.pending.count(j->order) != 0;
-      // Out of the tables first: from here on the job is the program's (a pending one it reads
-      // itself, the plain way).
-      e.jobs.erase(j->order);
-      e.pending.erase(j->order);
-      e.folders.erase(found);
-      if (!was_pending && settle(e, lock, j) == Done) {
-        j->hold.release();
-        l = j->listing;
+namespace {
+
+// The job of entry `index` of `listing`, taken without the lock (see Engine): Done -> Taken hands
+// over its result (answers true), Pending -> Taken leaves it to the program (false); a Running
+// one is waited for, spinning and then yielding. Null or false when there is none to take.
+bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
+  const auto* jobs = static_cast<const FileJobs*>(listing->file_jobs.get());
+  if (jobs == nullptr || index >= jobs->by_entry.size()) return false;
+  JobPtr j = jobs->by_entry[index].lock();
+  if (!j) return false;
+  for (int spins = 0;; ++spins) {
+    int s = j->state.load(std::memory_order_acquire);
+    if (s == Running) {
+      // a worker is reading it (or giving it up): a moment
+      if (spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else if (spins < 4096) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
-      garbage.push_back(j);
+      continue;
     }
-    maybe_refill(e);
+    if (s != Pending && s != Done) return false;  // failed, passed, or taken before
+    if (!j->state.compare_exchange_weak(s, Taken, std::memory_order_acq_rel)) continue;
+    if (s == Pending) return false;  // no worker came to it: the program reads it itself
+    j->hold.release_into(&g_taken_bytes, &g_taken_fds);
+    *taken = std::move(j);
+    return true;
   }
+}
+
+// The program's turn at the lock after it took something: what it disposed of goes to the
+// workers, the jobs the walk has passed are let go, and the workers wake if the budget allows;
+// `files_of`: a listing taken whose files were not queued yet. Not at every take: the lock is
+// shared with every worker.
+void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
+  // what was taken is given back to the budget a few at a time
+  if (g_taken_bytes >= (256u << 10) || g_taken_fds >= 8 || files_of || g_takes_since_lock >= 63) {
+    e.budget.bytes -= g_taken_bytes;
+    e.budget.fds -= g_taken_fds;
+    g_taken_bytes = 0;
+    g_taken_fds = 0;
+  }
+  const bool refill = e.full.load(std::memory_order_relaxed) && e.budget.fds <= e.max_fds / 2 &&
+                      e.budget.bytes <= kMaxHeld / 2;
+  if (!files_of && !refill && ++g_takes_since_lock < 64) return;
+  g_takes_since_lock = 0;
+  auto lock = hold(e.mutex);
+  if (!e.active) return;
+  hand_over_disposed(e);
+  if (passed) pass(e, *passed, &e.trash_jobs);
+  if (files_of && e.eligible) {
+    std::vector<JobPtr> kids = children(files_of, e.mask, e.eligible, true);
+    add_jobs(e, kids);
+  }
+  maybe_refill(e);
+}
+
+
+}  // namespace
+
+ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const Order& order) {
+  auto& e = engine();
+  if (!e.active.load(std::memory_order_acquire) || !parent) return nullptr;
+  JobPtr j;
+  ListingPtr l;
+  if (take_job(parent, index, &j)) l = j->listing;
+  // read before the search said which files it reads: those are queued now
+  after_take(e, &order, l && g_files_with && j->files_with != g_files_with ? l : nullptr);
   return l;
 }
 
@@ -600,27 +809,11 @@ void listing_available(const ListingPtr& listing) {
 
 FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
   auto& e = engine();
-  std::vector<JobPtr>& garbage = e.trash_jobs;
+  if (!e.active.load(std::memory_order_acquire)) return nullptr;
+  JobPtr j;
   FileAhead* f = nullptr;
-  {
-    auto lock = hold(e.mutex);
-    if (!e.active) return nullptr;
-    hand_over_disposed(e);
-    const auto found = e.files.find({listing.get(), index});
-    if (found == e.files.end()) return nullptr;
-    const JobPtr j = found->second;
-    pass(e, j->order, &garbage);
-    const bool was_pending = e.pending.count(j->order) != 0;
-    e.jobs.erase(j->order);
-    e.pending.erase(j->order);
-    e.files.erase({listing.get(), index});
-    if (!was_pending && settle(e, lock, j) == Done) {
-      j->hold.release();
-      f = j->file.release();
-    }
-    garbage.push_back(j);
-    maybe_refill(e);
-  }
+  if (take_job(listing, index, &j)) f = j->file.release();
+  after_take(e, nullptr, nullptr);
   return f;
 }
 
@@ -658,6 +851,11 @@ void dispose(ListingPtr listing) {
 
 void park(std::unique_ptr<FileAhead> file) {
   if (!file || !files_active()) return;
+  // a descriptor the program opened itself stays open only within read-ahead's share
+  if (file->fd >= 0 && !file->counted) {
+    if (!reserve_fd(engine())) return;  // closed here, as the plain close does
+    file->counted = true;
+  }
   Parked* slot = &g_parked[0];
   for (Parked& p : g_parked) {
     if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
@@ -714,9 +912,30 @@ void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;
   e.eligible = eligible;
+  g_files_with = eligible;
+}
+
+void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
+                   size_t outcome_size) {
+  auto& e = engine();
+  if (!e.with_files.load(std::memory_order_relaxed) || test == nullptr || outcome_size == 0) return;
+  auto lock = hold(e.mutex);
+  // the test goes with the files it was handed for; once set it stays for the search
+  if (!e.active || e.test != nullptr || e.eligible != eligible || e.mask != mask) return;
+  e.test = test;
+  e.test_context = context;
+  e.outcome_size = outcome_size;
 }
 
 }  // namespace readahead
+
+FileAhead::~FileAhead() {
+  if (fd >= 0) ::close(fd);
+  if (counted) --readahead::engine().fds_out;
+  std::free(data);
+  std::free(outcome);
+}
+
 }  // namespace dosfs::detail
 
 int dosfs::read_ahead_workers(const ReadAheadInputs& in) {
@@ -730,12 +949,14 @@ int dosfs::read_ahead_workers(const ReadAheadInputs& in) {
   if (std::strcmp(env, "0") == 0) return 0;
   if (env[0] >= '1' && env[0] <= '9') return std::min(std::atoi(env), kMaxThreads);
   // The program's own thread keeps a core to itself; with fewer than four the workers would only
-  // take time from it, so read-ahead stays off there. Workers only where cores are idle: on a
-  // machine busy with other work they would take time from the program's thread instead of
-  // waiting time. Fewer than two workers are not worth their hand-over: off.
+  // take time from it (measured on two cores: every search slower with a worker than without), so
+  // read-ahead stays off there. Otherwise as many workers as there are idle cores (the cores less
+  // the load average rounded up), at most 8 and at most cores - 1, and never fewer than 3: a
+  // worker mostly waits for the disk or hands a file over, and measured on a loaded machine three
+  // workers still give most of what eight give, where none would give nothing (the first search
+  // of the day, its files not yet in memory, is the one read-ahead is for).
   const int cores = std::max(in.cores, 1);
   if (cores < 4) return 0;
   const int idle = in.load >= 0 ? cores - int(in.load + 0.999) : cores;
-  const int n = std::min({cores - 1, idle / 2, kMaxThreads});
-  return n >= 2 ? n : 0;
+  return std::min({cores - 1, kMaxThreads, std::max(idle, 3)});
 }

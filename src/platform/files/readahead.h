@@ -16,13 +16,18 @@
 
 namespace dosfs::detail {
 
-// The start of a file read ahead, with the descriptor it was read through.
+// The start of a file read ahead, with the descriptor it was read through (-1 for a file read
+// whole: then every read comes from `data`).
 struct FileAhead {
   int fd = -1;
   struct stat st = {};   // as it was when read
   char* data = nullptr;  // malloc'd
   size_t length = 0;
   bool whole = false;    // the whole file (as it was) is in `data`
+  // What the search's per-file test gave over `data` (malloc'd, the test's outcome size), written
+  // by the worker before it published the file; null when no test ran.
+  void* outcome = nullptr;
+  bool counted = false;  // `fd` counts against read-ahead's share of the descriptors
   ~FileAhead();
 };
 
@@ -36,9 +41,9 @@ void end();
 // (and the file calls keep descriptors across the program's close and reopen).
 bool active();
 bool files_active();
-// A listing the program asks for by its host path: the one prepared, or null (then the program
-// reads it itself). `order` is its place in the walk's pre-order.
-ListingPtr take_listing(const std::string& host_dir, const std::vector<uint32_t>& order);
+// The listing of the subfolder `index` of `parent` the program asks for: the one prepared, or
+// null (then the program reads it itself). `order` is its place in the walk's pre-order.
+ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const std::vector<uint32_t>& order);
 // A listing has become the program's: its subfolders (and eligible files) are prepared next.
 void listing_available(const ListingPtr& listing);
 // The file `index` of `listing` read ahead, or null.
@@ -61,6 +66,10 @@ void park(std::unique_ptr<FileAhead> file);
 std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino);
 // The files a text search reads.
 void set_file_filter(uint16_t mask, bool (*eligible)(const char* short_name));
+// The test the workers run over each of those files as they read it (see dosfs::read_ahead_tests);
+// the first one handed in a per-drive search stays until its end.
+void set_file_test(uint16_t mask, bool (*eligible)(const char* short_name), ReadAheadTest test,
+                   const void* context, size_t outcome_size);
 
 }  // namespace readahead
 }  // namespace dosfs::detail
