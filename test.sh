@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds CorVane and runs every test: once plainly (build/), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), the file system's, the parallel scan's and the
-# single-instance lock's tests under ThreadSanitizer (build-tsan/, build-tsan-scan/,
-# build-tsan-lock/), then the fuzz targets' short runs (build-fuzz/, with clang). Fails on any failing test, sanitizer report or fuzz finding.
+# Builds CorVane and runs every test: once plainly (build/; in CI also the Release binaries in
+# build-release/, warnings as errors), once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), the file system's, the parallel scan's and the single-instance lock's tests under
+# ThreadSanitizer (build-tsan/, build-tsan-scan/, build-tsan-lock/), then the fuzz targets' short
+# runs (build-fuzz/, with clang). Fails on any failing test, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh test
@@ -12,6 +13,12 @@ werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TESTS=ON -DCORVANE_WERROR=$werror >/dev/null
 cmake --build build -j"$jobs"
+# CI builds the binaries once more as released (Release, -O3: GCC warns there of things -O2 never
+# shows), warnings as errors; build/ already ran the tests, so nothing runs here.
+if [ "$werror" = ON ]; then
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_WERROR=ON >/dev/null
+  cmake --build build-release -j"$jobs"
+fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_WERROR=$werror >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -268,6 +268,48 @@ TEST_F(TerminalProgram, ResultsSelectionFocusAndClicks) {
               });
 }
 
+// A click on a line of the dropped list lands on that very line, found by its index: two lines of
+// the same text are two targets.
+TEST_F(TerminalProgram, DroppedListLinesOfTheSameTextAreClickedApart) {
+  LRESULT second = -1;
+  run(80, 30, {
+                  [&] {
+                    SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("twin"));
+                    second = SendMessage(HOWMANYWND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("twin"));
+                    SendMessage(HOWMANYWND, CB_SETCURSEL, static_cast<WPARAM>(second), 0);  // both in view
+                    SendMessage(HOWMANYWND, CB_SHOWDROPDOWN, TRUE, 0);
+                  },
+                  [&] {
+                    const terminal::Grid g = compose(80, 30);
+                    std::vector<int> rows;
+                    int col = -1;
+                    for (int r = 0; r < g.rows(); ++r) {
+                      const size_t at = g.row_text(r).find("twin");
+                      if (at == std::string::npos) continue;
+                      rows.push_back(r);
+                      col = static_cast<int>(at);
+                    }
+                    // the closed field above shows the selected twin too; the list's lines follow
+                    ASSERT_EQ(rows.size(), 3u) << joined(rows_of(g));
+                    const terminal::Target first = g.target(col, rows[1]), last = g.target(col, rows[2]);
+                    ASSERT_NE(first.top, 0u);
+                    EXPECT_LT(first.pt.y, last.pt.y);
+                    for (auto kind : {winsys::HostEvent::MouseDown, winsys::HostEvent::MouseUp}) {
+                      winsys::HostEvent e{kind};
+                      e.window = first.top;
+                      e.x = first.pt.x;
+                      e.y = first.pt.y;
+                      winsys::host_event(e);
+                    }
+                  },
+                  [&] {
+                    EXPECT_EQ(SendMessage(HOWMANYWND, CB_GETCURSEL, 0, 0), second - 1);
+                    EXPECT_FALSE(SendMessage(HOWMANYWND, CB_GETDROPPEDSTATE, 0, 0));
+                  },
+              });
+  EXPECT_GT(second, 0);
+}
+
 TEST_F(TerminalProgram, EditCaretAndSelection) {
   run(80, 30, {
                   [] { type("abcdef"); },

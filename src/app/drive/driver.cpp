@@ -9,6 +9,7 @@
 
 #include "app/common/resources.h"
 #include "app/drive/text.h"
+#include "base/mnemonic.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/paint/paint.h"
 #include "platform/files/dosfs.h"
@@ -246,15 +247,8 @@ class Driver {
   }
 
   void key(const KeyStroke& k) {
-    if (k.ctrl) post_key(winsys::HostEvent::KeyDown, VK_CONTROL);
-    if (k.shift) post_key(winsys::HostEvent::KeyDown, VK_SHIFT);
-    if (k.alt) post_key(winsys::HostEvent::KeyDown, VK_MENU);
-    post_key(winsys::HostEvent::KeyDown, k.vk);
-    if (k.ch) post_char(k.ch);
-    post_key(winsys::HostEvent::KeyUp, k.vk);
-    if (k.alt) post_key(winsys::HostEvent::KeyUp, VK_MENU);
-    if (k.shift) post_key(winsys::HostEvent::KeyUp, VK_SHIFT);
-    if (k.ctrl) post_key(winsys::HostEvent::KeyUp, VK_CONTROL);
+    for (const winsys::HostEvent& e : winsys::key_stroke_events(key_window(), k.vk, k.ch, k.shift, k.ctrl, k.alt))
+      winsys::host_event(e);
   }
 
   void type(const std::string& text) {
@@ -290,14 +284,7 @@ class Driver {
 
   // A control of the innermost modal dialog whose text, "&" marks aside, is `name`.
   HWND dialog_control(const std::string& name) {
-    auto plain = [](const std::string& text) {
-      std::string out;
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-      }
-      return out;
-    };
+    auto plain = [](const std::string& text) { return base::parse_mnemonic(text).shown; };
     const HWND dialog = winsys::modal_top();
     if (dialog)
       for (HWND child : winsys::child_windows(dialog)) {

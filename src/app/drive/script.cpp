@@ -1,8 +1,8 @@
 #include "app/drive/script.h"
 
-
 #include "app/drive/text.h"
-#include "platform/window/winapi.h"
+#include "base/utf8.h"
+#include "platform/window/winsys.h"
 
 namespace drive {
 
@@ -51,27 +51,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"Menu", VK_APPS},
 };
 
-// The characters of the US keyboard's keys that are not letters, unshifted and shifted.
-struct UsKey {
-  char plain, shifted;
-  int vk;
-};
-constexpr UsKey kUsKeys[] = {
-    {'1', '!', '1'}, {'2', '@', '2'}, {'3', '#', '3'}, {'4', '$', '4'}, {'5', '%', '5'},
-    {'6', '^', '6'}, {'7', '&', '7'}, {'8', '*', '8'}, {'9', '(', '9'}, {'0', ')', '0'},
-    {'-', '_', VK_OEM_MINUS}, {'=', '+', VK_OEM_PLUS}, {'[', '{', VK_OEM_4}, {']', '}', VK_OEM_6},
-    {'\\', '|', VK_OEM_5}, {';', ':', VK_OEM_1}, {'\'', '"', VK_OEM_7}, {',', '<', VK_OEM_COMMA},
-    {'.', '>', VK_OEM_PERIOD}, {'/', '?', VK_OEM_2}, {'`', '~', VK_OEM_3}, {' ', ' ', VK_SPACE},
-};
-
-int us_vk(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  if (c >= 'A' && c <= 'Z') return c;
-  for (const UsKey& k : kUsKeys)
-    if (k.plain == static_cast<char>(c) || k.shifted == static_cast<char>(c)) return k.vk;
-  return 0;
-}
-
 }  // namespace
 
 bool parse_key(std::string_view name, KeyStroke* out) {
@@ -114,10 +93,7 @@ bool parse_key(std::string_view name, KeyStroke* out) {
   } else if (c >= '0' && c <= '9') {
     key.vk = c;
     if (plain) {
-      key.ch = static_cast<unsigned char>(c);
-      if (key.shift)
-        for (const UsKey& k : kUsKeys)
-          if (k.plain == c) key.ch = static_cast<unsigned char>(k.shifted);
+      key.ch = static_cast<unsigned char>(key.shift ? winsys::us_shifted(c) : c);
     }
   } else {
     return false;
@@ -140,9 +116,8 @@ bool typed_keys(std::string_view text, std::vector<TypedKey>* out, size_t* bad_a
     if (b == '\t') {
       key.vk = VK_TAB;  // its character comes from TranslateMessage
     } else {
-      key.vk = length == 1 ? us_vk(b) : 0;
-      for (size_t k = 0; k < length; ++k)
-        key.ch |= static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+      key.vk = length == 1 ? winsys::us_key(static_cast<char>(b)).vk : 0;
+      key.ch = base::pack_char(text.substr(i, length));
     }
     keys.push_back(key);
     i += length;
@@ -196,230 +171,232 @@ constexpr PrintName kPrintNames[] = {
     {"elapsed", PrintWhat::Elapsed},
 };
 
-// Parses one line whose first non-blank character starts a command (not a comment). On failure
-// answers false with the reason in *error.
-bool parse_line(std::string_view line, int number, Command* out, std::string* error) {
-  Command cmd;
-  cmd.line = number;
-  size_t start = 0;
-  while (start < line.size() && blank(line[start])) ++start;
-  line.remove_prefix(start);
-  size_t word_end = 0;
-  while (word_end < line.size() && !blank(line[word_end])) ++word_end;
-  const std::string_view word = line.substr(0, word_end);
-  const std::string_view rest = line.substr(word_end);
-  const std::vector<std::string_view> args = split_words(rest);
+// "'word'", built by appending (GCC 12 at -O3 takes a text put in front of a string for an
+// overlapping copy).
+std::string quoted(std::string_view word) {
+  std::string q = "'";
+  q.append(word);
+  q += '\'';
+  return q;
+}
 
-  // Commands whose argument is the rest of the line as written, after exactly one blank.
-  auto text_argument = [&](bool may_be_empty) -> bool {
-    if (rest.empty()) {
-      if (may_be_empty) return true;
-      *error = std::string("'") + std::string(word) + "' needs an argument";
-      return false;
-    }
-    if (rest[0] != ' ') {
-      *error = std::string("'") + std::string(word) + "' is followed by one blank, then its text";
-      return false;
-    }
+// One line being parsed: its command word, the rest of the line (from right after the word) and
+// the rest's words; the command it makes, and on failure the reason in *error.
+struct LineParser {
+  std::string_view word, rest;
+  std::vector<std::string_view> args;
+  Command cmd;
+  std::string* error = nullptr;
+
+  bool fail(std::string why) {
+    *error = std::move(why);
+    return false;
+  }
+  // The rest of the line as written, after exactly one blank.
+  bool text_argument(bool may_be_empty) {
+    if (rest.empty()) return may_be_empty || fail(quoted(word) + " needs an argument");
+    if (rest[0] != ' ') return fail(quoted(word) + " is followed by one blank, then its text");
     cmd.text = std::string(rest.substr(1));
-    if (cmd.text.empty() && !may_be_empty) {
-      *error = std::string("'") + std::string(word) + "' needs an argument";
-      return false;
-    }
+    if (cmd.text.empty() && !may_be_empty) return fail(quoted(word) + " needs an argument");
     return true;
-  };
-  auto arg_count = [&](size_t n) -> bool {
+  }
+  bool arg_count(size_t n) {
     if (args.size() == n) return true;
-    *error = std::string("'") + std::string(word) + "' takes " + std::to_string(n) +
-             (n == 1 ? " argument" : " arguments");
-    return false;
-  };
-  auto number_arg = [&](std::string_view w, long long low, long long high, long long* value) -> bool {
+    return fail(quoted(word) + " takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments"));
+  }
+  bool number_arg(std::string_view w, long long low, long long high, long long* value) {
     if (parse_number(w, low, high, value)) return true;
-    *error = "'" + std::string(w) + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high);
-    return false;
-  };
-  auto on_off = [&]() -> bool {
+    return fail(quoted(w) + " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  // The one argument, one of `words`; its index in *chosen.
+  bool choice(std::initializer_list<std::string_view> words, const char* expected, int* chosen) {
     if (!arg_count(1)) return false;
-    if (args[0] == "on" || args[0] == "off") {
-      cmd.on = args[0] == "on";
-      return true;
+    int i = 0;
+    for (std::string_view w : words) {
+      if (args[0] == w) {
+        *chosen = i;
+        return true;
+      }
+      ++i;
     }
-    *error = "expected on or off, not '" + std::string(args[0]) + "'";
-    return false;
-  };
-  auto size_args = [&](long long low) -> bool {
+    return fail(std::string("expected ") + expected + ", not '" + std::string(args[0]) + "'");
+  }
+  bool on_off() {
+    int i = 0;
+    if (!choice({"on", "off"}, "on or off", &i)) return false;
+    cmd.on = i == 0;
+    return true;
+  }
+  bool size_args(long long low) {
     long long w, h;
     if (!arg_count(2) || !number_arg(args[0], low, kMaxSize, &w) || !number_arg(args[1], low, kMaxSize, &h))
       return false;
     cmd.width = static_cast<int>(w);
     cmd.height = static_cast<int>(h);
     return true;
-  };
-
-  if (word == "drives") {
-    cmd.op = Op::Drives;
-    if (!text_argument(false)) return false;
-    std::string why;
-    if (!dosfs::parse_drive_spec(cmd.text, &cmd.drives, &why)) {
-      *error = "bad drive map: " + why;
-      return false;
-    }
-  } else if (word == "cwd") {
-    cmd.op = Op::Cwd;
-    if (!text_argument(false)) return false;
-  } else if (word == "size") {
-    cmd.op = Op::Size;
-    if (!size_args(1)) return false;
-  } else if (word == "maxavail") {
-    cmd.op = Op::Maxavail;
-    if (!arg_count(1) || !number_arg(args[0], 0, kMaxAvail, &cmd.number)) return false;
-  } else if (word == "second-copy") {
-    cmd.op = Op::SecondCopy;
-    if (!arg_count(0)) return false;
-  } else if (word == "answer") {
-    cmd.op = Op::Answer;
-    if (!arg_count(1)) return false;
-    if (args[0] == "ok") cmd.answer = Answer::Ok;
-    else if (args[0] == "yes") cmd.answer = Answer::Yes;
-    else if (args[0] == "no") cmd.answer = Answer::No;
-    else {
-      *error = "expected ok, yes or no, not '" + std::string(args[0]) + "'";
-      return false;
-    }
-  } else if (word == "clipboard-busy") {
-    cmd.op = Op::ClipboardBusy;
-    if (!on_off()) return false;
-  } else if (word == "clipboard-broken") {
-    cmd.op = Op::ClipboardBroken;
-    if (!on_off()) return false;
-  } else if (word == "host-clipboard") {
-    cmd.op = Op::HostClipboard;
-    if (!text_argument(true)) return false;
-  } else if (word == "type") {
-    cmd.op = Op::Type;
-    if (!text_argument(true)) return false;
-    std::vector<TypedKey> keys;
-    size_t bad = 0;
-    if (!typed_keys(cmd.text, &keys, &bad)) {
-      *error = "'type' text holds a control character or a byte that is not UTF-8 (byte " +
-               std::to_string(bad + 1) + " of the text)";
-      return false;
-    }
-  } else if (word == "key") {
-    cmd.op = Op::Key;
-    if (!arg_count(1)) return false;
-    if (!parse_key(args[0], &cmd.key)) {
-      *error = "unknown key '" + std::string(args[0]) + "'";
-      return false;
-    }
-  } else if (word == "click" || word == "dblclick") {
-    const bool dbl = word == "dblclick";
-    if (args.empty() || args.size() > 3) {
-      *error = dbl ? "'dblclick' takes FOUNDWND and a line" : "'click' takes a control, or FOUNDWND and a line";
-      return false;
-    }
-    // A handle name is one of the twelve; any other name is the text of a dialog's control
-    // (`click OK`), looked for when the line runs.
-    const std::string_view name = args[0];
-    const bool handle_like = name.size() > 3 && name.substr(name.size() - 3) == "WND";
-    if (control_index(name) < 0 && (handle_like || dbl || args.size() > 1)) {
-      *error = "unknown control '" + std::string(name) + "'";
-      return false;
-    }
-    if (args.size() == 1 && !dbl) {
-      cmd.op = Op::Click;
-      cmd.text = std::string(args[0]);
-    } else {
-      if (args[0] != "FOUNDWND" || args.size() == 1 || (dbl && args.size() != 2)) {
-        *error = dbl ? "'dblclick' takes FOUNDWND and a line" : "only FOUNDWND takes a line";
-        return false;
-      }
-      cmd.op = dbl ? Op::DblClick : Op::ClickLine;
-      cmd.text = "FOUNDWND";
-      if (!number_arg(args[1], 0, kMaxIndex, &cmd.number)) return false;
-      if (args.size() == 3) {
-        if (args[2] == "shift") cmd.modifier = ClickModifier::Shift;
-        else if (args[2] == "ctrl") cmd.modifier = ClickModifier::Ctrl;
-        else {
-          *error = "expected shift or ctrl, not '" + std::string(args[2]) + "'";
-          return false;
-        }
-      }
-    }
-  } else if (word == "pick") {
-    cmd.op = Op::Pick;
-    if (!arg_count(1) || !number_arg(args[0], 0, kMaxIndex, &cmd.number)) return false;
-  } else if (word == "resize") {
-    cmd.op = Op::Resize;
-    if (!size_args(0)) return false;
-  } else if (word == "sysmenu") {
-    if (!arg_count(1)) return false;
-    if (args[0] == "about") cmd.op = Op::SysmenuAbout;
-    else if (args[0] == "close") cmd.op = Op::SysmenuClose;
-    else {
-      *error = "expected about or close, not '" + std::string(args[0]) + "'";
-      return false;
-    }
-  } else if (word == "close") {
-    cmd.op = Op::Close;
-    if (!arg_count(0)) return false;
-  } else if (word == "wait") {
-    cmd.op = Op::Wait;
-    if (!arg_count(0)) return false;
-  } else if (word == "print") {
-    cmd.op = Op::Print;
-    if (!arg_count(1)) return false;
-    bool found = false;
-    for (const PrintName& p : kPrintNames) {
-      if (args[0] == p.name) {
-        cmd.what = p.what;
-        found = true;
-      }
-    }
-    if (!found) {
-      *error = "cannot print '" + std::string(args[0]) + "'";
-      return false;
-    }
-  } else if (word == "screenshot") {
-    cmd.op = Op::Screenshot;
-    if (!text_argument(false)) return false;
-  } else if (word == "during") {
-    cmd.op = Op::During;
-    size_t i = 0;
-    while (i < rest.size() && blank(rest[i])) ++i;
-    size_t n_end = i;
-    while (n_end < rest.size() && !blank(rest[n_end])) ++n_end;
-    if (i == n_end) {
-      *error = "'during' takes a count and a command";
-      return false;
-    }
-    if (!number_arg(rest.substr(i, n_end - i), 1, kMaxIndex, &cmd.number)) return false;
-    const std::string_view inner_text = rest.substr(n_end);
-    const std::vector<std::string_view> inner_words = split_words(inner_text);
-    if (inner_words.empty()) {
-      *error = "'during' takes a count and a command";
-      return false;
-    }
-    // A `during` inside a `during` is refused before it is parsed: a line of thousands of them
-    // would otherwise nest as deep as it is long.
-    if (inner_words[0] == "during") {
-      *error = "this command cannot run during the program's work";
-      return false;
-    }
-    Command inner;
-    if (!parse_line(inner_text, number, &inner, error)) return false;
-    if (is_scene(inner.op) || inner.op == Op::During || inner.op == Op::Wait) {
-      *error = "this command cannot run during the program's work";
-      return false;
-    }
-    cmd.inner = std::make_shared<const Command>(std::move(inner));
-  } else {
-    *error = "unknown command '" + std::string(word) + "'";
-    return false;
   }
-  *out = std::move(cmd);
+};
+
+bool parse_line(std::string_view line, int number, Command* out, std::string* error);
+
+// ---- the argument parsers of the commands that take more than a count of words
+
+bool drives_args(LineParser& p) {
+  if (!p.text_argument(false)) return false;
+  std::string why;
+  if (!dosfs::parse_drive_spec(p.cmd.text, &p.cmd.drives, &why)) return p.fail("bad drive map: " + why);
   return true;
+}
+
+bool answer_args(LineParser& p) {
+  int i = 0;
+  if (!p.choice({"ok", "yes", "no"}, "ok, yes or no", &i)) return false;
+  p.cmd.answer = i == 0 ? Answer::Ok : i == 1 ? Answer::Yes : Answer::No;
+  return true;
+}
+
+bool type_args(LineParser& p) {
+  if (!p.text_argument(true)) return false;
+  std::vector<TypedKey> keys;
+  size_t bad = 0;
+  if (!typed_keys(p.cmd.text, &keys, &bad))
+    return p.fail("'type' text holds a control character or a byte that is not UTF-8 (byte " +
+                  std::to_string(bad + 1) + " of the text)");
+  return true;
+}
+
+bool key_args(LineParser& p) {
+  if (!p.arg_count(1)) return false;
+  if (!parse_key(p.args[0], &p.cmd.key)) return p.fail("unknown key '" + std::string(p.args[0]) + "'");
+  return true;
+}
+
+// `click NAME`, `click FOUNDWND N [shift|ctrl]`, `dblclick FOUNDWND N`.
+bool click_args(LineParser& p) {
+  const bool dbl = p.word == "dblclick";
+  const std::vector<std::string_view>& args = p.args;
+  if (args.empty() || args.size() > 3)
+    return p.fail(dbl ? "'dblclick' takes FOUNDWND and a line" : "'click' takes a control, or FOUNDWND and a line");
+  // A handle name is one of the twelve; any other name is the text of a dialog's control
+  // (`click OK`), looked for when the line runs.
+  const std::string_view name = args[0];
+  const bool handle_like = name.size() > 3 && name.substr(name.size() - 3) == "WND";
+  if (control_index(name) < 0 && (handle_like || dbl || args.size() > 1))
+    return p.fail("unknown control '" + std::string(name) + "'");
+  if (args.size() == 1 && !dbl) {
+    p.cmd.op = Op::Click;
+    p.cmd.text = std::string(args[0]);
+    return true;
+  }
+  if (args[0] != "FOUNDWND" || args.size() == 1 || (dbl && args.size() != 2))
+    return p.fail(dbl ? "'dblclick' takes FOUNDWND and a line" : "only FOUNDWND takes a line");
+  p.cmd.op = dbl ? Op::DblClick : Op::ClickLine;
+  p.cmd.text = "FOUNDWND";
+  if (!p.number_arg(args[1], 0, kMaxIndex, &p.cmd.number)) return false;
+  if (args.size() == 3) {
+    if (args[2] == "shift") p.cmd.modifier = ClickModifier::Shift;
+    else if (args[2] == "ctrl") p.cmd.modifier = ClickModifier::Ctrl;
+    else return p.fail("expected shift or ctrl, not '" + std::string(args[2]) + "'");
+  }
+  return true;
+}
+
+bool sysmenu_args(LineParser& p) {
+  int i = 0;
+  if (!p.choice({"about", "close"}, "about or close", &i)) return false;
+  p.cmd.op = i == 0 ? Op::SysmenuAbout : Op::SysmenuClose;
+  return true;
+}
+
+bool print_args(LineParser& p) {
+  if (!p.arg_count(1)) return false;
+  for (const PrintName& n : kPrintNames) {
+    if (p.args[0] == n.name) {
+      p.cmd.what = n.what;
+      return true;
+    }
+  }
+  return p.fail("cannot print '" + std::string(p.args[0]) + "'");
+}
+
+// `during N COMMAND`: the count, then a command of its own line.
+bool during_args(LineParser& p) {
+  const std::string_view rest = p.rest;
+  size_t i = 0;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  size_t n_end = i;
+  while (n_end < rest.size() && !blank(rest[n_end])) ++n_end;
+  if (i == n_end) return p.fail("'during' takes a count and a command");
+  if (!p.number_arg(rest.substr(i, n_end - i), 1, kMaxIndex, &p.cmd.number)) return false;
+  const std::string_view inner_text = rest.substr(n_end);
+  const std::vector<std::string_view> inner_words = split_words(inner_text);
+  if (inner_words.empty()) return p.fail("'during' takes a count and a command");
+  // A `during` inside a `during` is refused before it is parsed: a line of thousands of them
+  // would otherwise nest as deep as it is long.
+  if (inner_words[0] == "during") return p.fail("this command cannot run during the program's work");
+  Command inner;
+  if (!parse_line(inner_text, p.cmd.line, &inner, p.error)) return false;
+  if (is_scene(inner.op) || inner.op == Op::During || inner.op == Op::Wait)
+    return p.fail("this command cannot run during the program's work");
+  p.cmd.inner = std::make_shared<const Command>(std::move(inner));
+  return true;
+}
+
+// Every command word, the command it makes (its parser may choose another: click, sysmenu)
+// and its argument parser.
+struct CommandWord {
+  const char* word;
+  Op op;
+  bool (*parse)(LineParser& p);
+};
+const CommandWord kCommandWords[] = {
+    {"drives", Op::Drives, drives_args},
+    {"cwd", Op::Cwd, [](LineParser& p) { return p.text_argument(false); }},
+    {"size", Op::Size, [](LineParser& p) { return p.size_args(1); }},
+    {"maxavail", Op::Maxavail,
+     [](LineParser& p) { return p.arg_count(1) && p.number_arg(p.args[0], 0, kMaxAvail, &p.cmd.number); }},
+    {"second-copy", Op::SecondCopy, [](LineParser& p) { return p.arg_count(0); }},
+    {"answer", Op::Answer, answer_args},
+    {"clipboard-busy", Op::ClipboardBusy, [](LineParser& p) { return p.on_off(); }},
+    {"clipboard-broken", Op::ClipboardBroken, [](LineParser& p) { return p.on_off(); }},
+    {"host-clipboard", Op::HostClipboard, [](LineParser& p) { return p.text_argument(true); }},
+    {"type", Op::Type, type_args},
+    {"key", Op::Key, key_args},
+    {"click", Op::Click, click_args},
+    {"dblclick", Op::DblClick, click_args},
+    {"pick", Op::Pick,
+     [](LineParser& p) { return p.arg_count(1) && p.number_arg(p.args[0], 0, kMaxIndex, &p.cmd.number); }},
+    {"resize", Op::Resize, [](LineParser& p) { return p.size_args(0); }},
+    {"sysmenu", Op::SysmenuAbout, sysmenu_args},
+    {"close", Op::Close, [](LineParser& p) { return p.arg_count(0); }},
+    {"wait", Op::Wait, [](LineParser& p) { return p.arg_count(0); }},
+    {"print", Op::Print, print_args},
+    {"screenshot", Op::Screenshot, [](LineParser& p) { return p.text_argument(false); }},
+    {"during", Op::During, during_args},
+};
+
+// Parses one line whose first non-blank character starts a command (not a comment). On failure
+// answers false with the reason in *error.
+bool parse_line(std::string_view line, int number, Command* out, std::string* error) {
+  size_t start = 0;
+  while (start < line.size() && blank(line[start])) ++start;
+  line.remove_prefix(start);
+  size_t word_end = 0;
+  while (word_end < line.size() && !blank(line[word_end])) ++word_end;
+  LineParser p;
+  p.word = line.substr(0, word_end);
+  p.rest = line.substr(word_end);
+  p.args = split_words(p.rest);
+  p.cmd.line = number;
+  p.error = error;
+  for (const CommandWord& c : kCommandWords) {
+    if (p.word != c.word) continue;
+    p.cmd.op = c.op;
+    if (!c.parse(p)) return false;
+    *out = std::move(p.cmd);
+    return true;
+  }
+  return p.fail("unknown command " + quoted(p.word));
 }
 
 }  // namespace

@@ -43,9 +43,7 @@ constexpr size_t kLineBytes = 64 * 1024;
 std::string shown(std::string_view text, size_t whole = 0) {
   whole = std::max(whole, text.size());
   if (whole <= kEchoBytes) return base::escape_text(text);
-  size_t cut = std::min(kEchoBytes, text.size());
-  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return base::escape_text(text.substr(0, cut)) + "... (" + std::to_string(whole) + " bytes)";
+  return base::escape_text(text.substr(0, base::utf8_prefix(text, kEchoBytes))) + "... (" + std::to_string(whole) + " bytes)";
 }
 
 // Reads standard input line by line in blocks, holding at most kLineBytes of each line.
@@ -105,7 +103,7 @@ void convert(Run& run, std::string_view where, std::string_view line, size_t who
   if (path.empty()) return fail("no path in \"" + shown(line, whole) + "\"");
   // A path that runs on past what was held runs on to the end of the line.
   const bool cut = !held_all && path.size() == line.size();
-  const std::string quoted = "\"" + shown(path, cut ? whole : path.size()) + "\"";
+  const std::string quoted = '"' + shown(path, cut ? whole : path.size()) + '"';  // GCC 12: a char first
   const char letter = path[0];
   const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
   if (path.size() < 2 || path[1] != ':' || !is_letter) return fail(quoted + " has no drive letter");

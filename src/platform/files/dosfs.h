@@ -18,6 +18,14 @@
 #include <string>
 #include <vector>
 
+// ---------------------------------------------------------------- DOS error numbers
+// What DOSERROR and an OFSTRUCT's nErrCode report when a call fails (0: it did not).
+constexpr uint16_t ERROR_FILE_NOT_FOUND = 2;
+constexpr uint16_t ERROR_PATH_NOT_FOUND = 3;
+constexpr uint16_t ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr uint16_t ERROR_ACCESS_DENIED = 5;
+constexpr uint16_t ERROR_NO_MORE_FILES = 18;
+
 // ---------------------------------------------------------------- drives
 constexpr unsigned DRIVE_REMOVABLE = 2;
 constexpr unsigned DRIVE_FIXED = 3;
@@ -56,8 +64,8 @@ bool dos_find_first(const char* pattern, uint16_t attributes);
 bool dos_find_next();
 
 // The run time's search record (43 bytes, packed) and its find calls, which report through
-// DOSERROR: 0 when an entry was found, 18 (no more files) at the end, 3 (path not found) or 2
-// (file not found) when find first finds nothing.
+// DOSERROR: 0 when an entry was found, ERROR_NO_MORE_FILES at the end, ERROR_PATH_NOT_FOUND or
+// ERROR_FILE_NOT_FOUND when find first finds nothing.
 #pragma pack(push, 1)
 struct TSEARCHREC {
   uint8_t FILL[21];

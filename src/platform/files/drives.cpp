@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/ascii.h"
 #include "base/escape.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
@@ -118,7 +119,7 @@ bool parse_drive_spec(const std::string& spec, std::vector<Drive>* out, std::str
     const std::string path = entry.substr(eq + 1);
     if (head.empty()) return fail(entry, "no drive letter");
     char letter = head[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    letter = base::ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') return fail(entry, "the drive letter must be A to Z");
     unsigned type = DRIVE_FIXED;
     if (head.size() > 1) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
@@ -25,19 +26,17 @@ Handle* handle_of(HFILE h) {
 }
 
 // Error codes as DOS gave them in the open-file record.
-constexpr uint16_t kFileNotFound = 2, kPathNotFound = 3, kTooManyOpen = 4, kAccessDenied = 5;
 
 // Resolves a DOS path to a regular file's entry.
 uint16_t resolve_file(const std::string& dos_path, FileRef* file) {
   std::string dir, last;
   split_dos_path(dos_path, &dir, &last);
   DosDir where;
-  if (!resolve_dir(dir, &where)) return kPathNotFound;
-  for (char& ch : last)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  if (!resolve_dir(dir, &where)) return ERROR_PATH_NOT_FOUND;
+  last = base::ascii_upper(last);
   const Entry* e = where.listing->find(last);
-  if (!e) return kFileNotFound;
-  if (!(e->attr & FA_ARCHIVE) || (e->attr & (FA_DIRECTORY | FA_SYSTEM))) return kAccessDenied;
+  if (!e) return ERROR_FILE_NOT_FOUND;
+  if (!(e->attr & FA_ARCHIVE) || (e->attr & (FA_DIRECTORY | FA_SYSTEM))) return ERROR_ACCESS_DENIED;
   file->listing = where.listing;
   file->index = uint32_t(e - where.listing->entries.data());
   return 0;
@@ -130,11 +129,11 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
   for (int i = 0; i < kHandles && slot < 0; ++i)
     if (!f.handles[i].file) slot = i;
   if (slot < 0) {
-    *error = kTooManyOpen;
+    *error = ERROR_TOO_MANY_OPEN_FILES;
     return HFILE_ERROR;
   }
   if (fault_open()) {
-    *error = kAccessDenied;
+    *error = ERROR_ACCESS_DENIED;
     return HFILE_ERROR;
   }
   const bool ahead = readahead::files_active();
@@ -155,13 +154,13 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
     // descriptors.h)
     const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
     if (fd < 0) {
-      if (*error == kPathNotFound) *error = kFileNotFound;
+      if (*error == ERROR_PATH_NOT_FOUND) *error = ERROR_FILE_NOT_FOUND;
       return HFILE_ERROR;
     }
     opened.reset(new (std::nothrow) FileAhead);
     if (!opened) {
       ::close(fd);
-      *error = kTooManyOpen;
+      *error = ERROR_TOO_MANY_OPEN_FILES;
       return HFILE_ERROR;
     }
     opened->fd = fd;
@@ -202,7 +201,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
   FileRef host;
   uint16_t error = 0;
   if (!read_only_mode(mode & ~OF_REOPEN)) {
-    error = kAccessDenied;
+    error = ERROR_ACCESS_DENIED;
   } else if (reopen) {
     // The record names the file; a path too long for it was kept on the side.
     const size_t held = strnlen(record->szPathName, sizeof record->szPathName);
@@ -221,7 +220,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
       error = resolve_file(dos_path, &host);
     }
   } else if (path == nullptr) {
-    error = kPathNotFound;
+    error = ERROR_PATH_NOT_FOUND;
   } else {
     dos_path = path;
     error = resolve_file(dos_path, &host);
@@ -230,7 +229,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
   if (error == 0) h = open_host(host, &error, true, reopen);
   const dosfs::Drive* drive = nullptr;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    const char letter = dos_path[0] >= 'a' ? char(dos_path[0] - 32) : dos_path[0];
+    const char letter = base::ascii_upper(dos_path[0]);
     drive = drive_at(letter - 'A');
   } else {
     drive = drive_at(current_drive());
@@ -257,7 +256,7 @@ HFILE open_file(const char* path, OFSTRUCT* record, uint16_t mode) {
       note_out_of_memory();
       *slot = Reopen{};
       _lclose(h);
-      record->nErrCode = kTooManyOpen;
+      record->nErrCode = ERROR_TOO_MANY_OPEN_FILES;
       return HFILE_ERROR;
     }
     slot->record = record;

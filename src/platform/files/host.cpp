@@ -176,11 +176,11 @@ int dir_fd_once(const Listing& listing, bool* owned) {
 }
 
 int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
-  *error = 5;
+  *error = ERROR_ACCESS_DENIED;
   bool owned;
   const int dir = dir_fd(listing, &owned);
   if (dir < 0) {
-    *error = 3;
+    *error = ERROR_PATH_NOT_FOUND;
     return -1;
   }
   const std::string_view name = listing.host_name(e);  // followed by a zero byte in `names`
@@ -193,7 +193,7 @@ int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
     // meanwhile is not followed (ELOOP).
     if (!listing.pseudo) {
       fd = open_noatime(dir, name.data(), kFileFlags | O_NOFOLLOW);
-      if (fd < 0 && errno == ENOENT) *error = 2;
+      if (fd < 0 && errno == ENOENT) *error = ERROR_FILE_NOT_FOUND;
       if (fd < 0 && errno == ENOMEM) note_out_of_memory();
     }
   } else {
@@ -207,7 +207,7 @@ int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd, st.st_dev)) {
     ::close(fd);
-    *error = 5;
+    *error = ERROR_ACCESS_DENIED;
     errno = 0;
     return -1;
   }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <list>
 
+#include "base/ascii.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/descriptors.h"
 #include "platform/files/dosfs_internal.h"
@@ -117,16 +118,15 @@ void classify(int dir_fd, DirDevice& dir_dev, const char* name, unsigned char ty
   }
   if (type == DT_LNK) {
     e->flags |= kEntryLink;
-    if (!look(0)) {
-      attr = FA_SYSTEM;  // dangling, or a loop
-    } else if (S_ISREG(sx.stx_mode)) {
+    const bool leads_somewhere = look(0);  // false: dangling, or a loop
+    if (leads_somewhere && S_ISREG(sx.stx_mode)) {
       attr = FA_ARCHIVE;
       *size = sx.stx_size > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sx.stx_size);
       *time_date = dos_time_date(sx.stx_mtime.tv_sec);
-    } else if (S_ISDIR(sx.stx_mode)) {
+    } else if (leads_somewhere && S_ISDIR(sx.stx_mode)) {
       attr = FA_DIRECTORY | FA_READONLY;  // listed among directories, never entered
     } else {
-      attr = FA_SYSTEM;
+      attr = FA_SYSTEM;  // dangling, a loop, or a link to a FIFO, socket or device
     }
   }
   if (hidden) attr |= FA_HIDDEN;
@@ -646,7 +646,7 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
   int drive;
   if (rest.size() >= 2 && rest[1] == ':') {
     char letter = rest[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 32);
+    letter = base::ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') return false;
     drive = letter - 'A';
     rest.erase(0, 2);
@@ -673,8 +673,7 @@ bool resolve_dir_uncached(const std::string& dos_dir, DosDir* out) {
       if (levels.size() > 1) levels.pop_back();  // never above the drive's root
       continue;
     }
-    for (char& ch : component)
-      if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+    component = base::ascii_upper(component);
     const Listing& here = *levels.back();
     const Entry* e = here.find(component);
     // Only real directories are entered: not a link to one (0x11), not another mount (0x04).
@@ -759,7 +758,8 @@ bool next_match(uint8_t* record, int slot_number, uint32_t index) {
   return false;
 }
 
-// 0 when found, else the DOS error: 2 nothing matches, 3 no such path, 18 no more entries.
+// 0 when found, else the DOS error: ERROR_FILE_NOT_FOUND nothing matches, ERROR_PATH_NOT_FOUND
+// no such path, ERROR_NO_MORE_FILES no more entries.
 int find_first_in(uint8_t* record, const char* pattern, uint16_t attributes);
 int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
   try {
@@ -770,7 +770,7 @@ int find_first(uint8_t* record, const char* pattern, uint16_t attributes) {
     for (auto& slot : finds().slots)
       if (slot.owner == record) release(slot);
     std::memset(record, 0, 21);
-    return 3;
+    return ERROR_PATH_NOT_FOUND;
   }
 }
 
@@ -791,28 +791,28 @@ int find_first_in(uint8_t* record, const char* pattern, uint16_t attributes) {
   FindSlot& slot = f.slots[chosen];
   release(slot);
   std::memset(record, 0, 21);
-  if (pattern == nullptr) return 3;
+  if (pattern == nullptr) return ERROR_PATH_NOT_FOUND;
   std::string dir, name;
   split_dos_path(pattern, &dir, &name);
   DosDir where;
-  if (!resolve_dir(dir, &where) || !where.listing->ok) return 3;
-  if (!pattern_fields(name, slot.pattern)) return 2;
+  if (!resolve_dir(dir, &where) || !where.listing->ok) return ERROR_PATH_NOT_FOUND;
+  if (!pattern_fields(name, slot.pattern)) return ERROR_FILE_NOT_FOUND;
   slot.owner = record;
   slot.generation = ++f.generation;
   slot.last_use = ++f.clock;
   slot.listing = where.listing;
   slot.mask = attributes;
-  return next_match(record, chosen, 0) ? 0 : 2;
+  return next_match(record, chosen, 0) ? 0 : ERROR_FILE_NOT_FOUND;
 }
 
 int find_next(uint8_t* record) {
   auto& f = finds();
-  if (record[0] != kMarker || record[1] >= kSlots) return 18;
+  if (record[0] != kMarker || record[1] >= kSlots) return ERROR_NO_MORE_FILES;
   const int number = record[1];
   FindSlot& slot = f.slots[number];
-  if (!slot.listing || slot.generation != get32(record + 2)) return 18;
+  if (!slot.listing || slot.generation != get32(record + 2)) return ERROR_NO_MORE_FILES;
   slot.last_use = ++f.clock;
-  return next_match(record, number, get32(record + 6)) ? 0 : 18;
+  return next_match(record, number, get32(record + 6)) ? 0 : ERROR_NO_MORE_FILES;
 }
 
 }  // namespace
@@ -917,8 +917,7 @@ bool resolve_path(const std::string& dos_path, std::string* host_path, bool* lea
     return true;
   }
   if (last == "..") return detail::resolve_dir(dir + "..", &where) && (*host_path = where.host(), true);
-  for (char& ch : last)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  last = base::ascii_upper(last);
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
   // A link to a file is named only where it could be read: inside its drive.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "platform/files/dosfs.h"
 #include "platform/files/names.h"
@@ -16,7 +17,7 @@ bool valid_83_char(unsigned char c) {
   return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+using base::ascii_upper;
 
 // One part of an alias: blanks and dots dropped, letters upper-cased, every other character that
 // no 8.3 name may hold (a whole UTF-8 sequence, or one stray byte) becomes "_".
@@ -27,7 +28,7 @@ std::string clean_part(std::string_view part) {
     if (c == ' ' || c == '.') {
       ++i;
     } else if (valid_83_char(c)) {
-      out += upper(char(c));
+      out += ascii_upper(char(c));
       ++i;
     } else {
       const size_t n = c >= 0x80 ? base::utf8_sequence_length(part, i) : 0;
@@ -182,7 +183,7 @@ bool give_short_name(std::string_view host, bool valid_83, FamilyNumbers& famili
                      char out[13]) {
   std::memset(out, 0, 13);
   if (valid_83) {
-    for (size_t i = 0; i < host.size(); ++i) out[i] = upper(host[i]);
+    for (size_t i = 0; i < host.size(); ++i) out[i] = ascii_upper(host[i]);
     if (take(context, std::string_view(out, host.size()))) return true;
   }
   const size_t dot = host.rfind('.');
@@ -309,7 +310,7 @@ bool pattern_fields(const std::string& name_pattern, char fields[11]) {
     if (c == ' ') continue;
     if (c < 0x20 || c >= 0x7F || std::strchr("\",:;<=>[]|/\\", c) != nullptr) return false;
     if (c == '.') ++dots;
-    p += upper(ch);
+    p += ascii_upper(ch);
   }
   if (p.empty() || dots > 1) return false;
   std::memset(fields, ' ', 11);

@@ -1,5 +1,6 @@
 // Creating windows and destroying them with their children and the windows they own.
 #include <algorithm>
+#include <new>
 
 #include "platform/window/window_table.h"
 
@@ -28,9 +29,11 @@ void send_destroy(HWND hwnd) {
 using wm::find;
 using wm::Window;
 
-HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menu_or_id, HINSTANCE instance, void* param) {
-  (void)instance;
+namespace {
+
+// CreateWindow but for running out of memory; *made is the window once it has its record.
+HWND create_window(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                   HWND parent, HMENU menu_or_id, void* param, HWND* made) {
   wm::ensure_init();
   if (!class_name) return 0;
   wm::WindowClass* cls = wm::find_class(class_name);
@@ -40,12 +43,13 @@ HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, in
   if (child && !parent_record) return 0;
   if (!child && parent && !parent_record) return 0;
 
+  auto record = std::make_unique<Window>();
   HWND hwnd = wm::allocate_slot();
   if (!hwnd) return 0;
   auto& t = wm::table();
-  auto record = std::make_unique<Window>();
   Window* w = record.get();
   t.slots[hwnd & wm::kMaxWindows].window = std::move(record);
+  *made = hwnd;
   w->handle = hwnd;
   w->cls = cls;
   w->proc = cls->proc;
@@ -86,6 +90,21 @@ HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, in
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   if (child) wm::mark_dirty(hwnd);
   return find(hwnd) ? hwnd : 0;
+}
+
+}  // namespace
+
+HWND CreateWindow(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu_or_id, HINSTANCE instance, void* param) {
+  (void)instance;
+  HWND made = 0;
+  try {
+    return create_window(class_name, title, style, x, y, width, height, parent, menu_or_id, param, &made);
+  } catch (const std::bad_alloc&) {
+    // No room for the window, or for what it makes of itself in WM_CREATE: no window.
+    if (made && find(made)) DestroyWindow(made);
+    return 0;
+  }
 }
 
 BOOL DestroyWindow(HWND hwnd) {

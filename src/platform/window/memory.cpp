@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 
 #include "base/host_memory.h"
@@ -51,10 +52,15 @@ HGLOBAL allocate(DWORD bytes, bool zero) {
   HGLOBAL h = m.next;
   while (h == 0 || m.blocks.count(h)) h = static_cast<HGLOBAL>(h + 1);
   m.next = static_cast<HGLOBAL>(h + 1);
-  Block& b = m.blocks[h];
   // Fresh blocks are zeroed whatever the flags say: no block ever shows stale bytes.
   (void)zero;
-  b.bytes.assign(bytes, 0);
+  try {
+    std::vector<unsigned char> fresh(bytes, 0);
+    m.blocks[h].bytes.swap(fresh);
+  } catch (const std::bad_alloc&) {
+    m.blocks.erase(h);  // the host has no room for it: 0, as for any block that cannot be had
+    return 0;
+  }
   return h;
 }
 

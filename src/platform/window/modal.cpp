@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/mnemonic.h"
 #include "platform/window/wm.h"
 
 using wm::find;
@@ -44,15 +45,12 @@ DialogState* dialog_state(HWND hwnd) {
   return static_cast<DialogState*>(w->data);
 }
 
-std::string upper_class(HWND hwnd) {
-  Window* w = find(hwnd);
-  std::string name = w && w->cls ? w->cls->name : std::string();
-  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return name;
-}
+winsys::ClassHooks::Kind kind_of(HWND hwnd) { return winsys::window_hooks(hwnd).kind; }
+constexpr winsys::ClassHooks::Kind kLabel = winsys::ClassHooks::Kind::Label;
+constexpr winsys::ClassHooks::Kind kButton = winsys::ClassHooks::Kind::Button;
 
 bool is_push_button(HWND hwnd) {
-  if (upper_class(hwnd) != "BUTTON") return false;
+  if (kind_of(hwnd) != kButton) return false;
   DWORD kind = GetWindowStyle(hwnd) & 0x0F;
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
@@ -90,7 +88,7 @@ HWND next_tab_stop(HWND dlg, HWND from, bool backwards) {
 
 HWND default_button(HWND dlg) {
   for (HWND c : winsys::child_windows(dlg)) {
-    if (upper_class(c) == "BUTTON" && (GetWindowStyle(c) & 0x0F) == BS_DEFPUSHBUTTON) return c;
+    if (kind_of(c) == kButton && (GetWindowStyle(c) & 0x0F) == BS_DEFPUSHBUTTON) return c;
   }
   return 0;
 }
@@ -99,30 +97,17 @@ void press(HWND dlg, int id, HWND button) {
   SendMessage(dlg, WM_COMMAND, static_cast<WPARAM>(static_cast<uint16_t>(id)), MAKELONG(button, BN_CLICKED));
 }
 
-char mnemonic_of(const std::string& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    char c = text[i + 1];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
-  return 0;
-}
-
 // A mnemonic key: a button is pressed, a static line hands the focus to the next tab stop.
 bool mnemonic(HWND dlg, char key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+  key = base::ascii_upper(key);
   if (key == 0) return false;
   std::vector<HWND> children = winsys::child_windows(dlg);
   for (size_t i = 0; i < children.size(); ++i) {
     HWND c = children[i];
     Window* w = find(c);
-    if (!w || !w->visible || mnemonic_of(w->text) != key) continue;
-    std::string cls = upper_class(c);
-    if (cls == "STATIC") {
+    if (!w || !w->visible || base::mnemonic_key(w->text) != key) continue;
+    const winsys::ClassHooks::Kind kind = kind_of(c);
+    if (kind == kLabel) {
       for (size_t j = i + 1; j < children.size(); ++j) {
         if ((GetWindowStyle(children[j]) & WS_TABSTOP) && can_take_focus(children[j])) {
           SetFocus(children[j]);
@@ -133,7 +118,7 @@ bool mnemonic(HWND dlg, char key) {
     }
     if (!w->enabled) continue;
     SetFocus(c);
-    if (cls == "BUTTON" && find(c)) press(dlg, GetDlgCtrlID(c), c);
+    if (kind == kButton && find(c)) press(dlg, GetDlgCtrlID(c), c);
     return true;
   }
   return false;
@@ -405,8 +390,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       break;
     case WM_CHAR: {
       // A plain letter is a mnemonic unless the focused control takes characters.
-      std::string cls = focus_ctl ? wm::upper_class(focus_ctl) : std::string();
-      bool takes_chars = focus_ctl && cls != "BUTTON" && cls != "STATIC";
+      const winsys::ClassHooks::Kind kind = wm::kind_of(focus_ctl);
+      bool takes_chars = focus_ctl && kind != wm::kLabel && kind != wm::kButton;
       if (focus_ctl && (wm::dlg_code(focus_ctl, msg) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS))) takes_chars = true;
       if (!takes_chars && msg->wParam < 0x80 && msg->wParam > ' ') {
         wm::mnemonic(dialog, static_cast<char>(msg->wParam));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/clock.h"
 #include "platform/window/wm.h"
 
 namespace wm {
@@ -32,15 +33,7 @@ Queue& queue() {
 // A peek that follows a quiet period of this length asks the host even when unfiltered.
 constexpr long long kQuietMs = 3;
 
-long long coarse_ms() {
-  timespec ts;
-#ifdef CLOCK_MONOTONIC_COARSE
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-#else
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-#endif
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+long long coarse_ms() { return static_cast<long long>(base::coarse_ns() / 1'000'000); }
 
 bool in_range(UINT msg, UINT first, UINT last) {
   if (first == 0 && last == 0) return true;
@@ -252,11 +245,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     // A click gives a control the focus (buttons too); static text does not take it, and a click
     // on a scroll bar (non-client) leaves the focus where it is.
     if (w->parent && GetFocus() != msg->hwnd) {
-      char cls[16];
-      GetClassName(msg->hwnd, cls, sizeof cls);
-      std::string name(cls);
-      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-      if (name != "STATIC") SetFocus(msg->hwnd);
+      if (winsys::window_hooks(msg->hwnd).kind != winsys::ClassHooks::Kind::Label) SetFocus(msg->hwnd);
       if (!find(msg->hwnd)) return 0;
     }
   }

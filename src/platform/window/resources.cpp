@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/utf8.h"
 #include "platform/window/wm.h"
 
 using wm::find;
@@ -30,19 +31,17 @@ Resources& res() {
 std::string resource_key(LPCSTR name) {
   uintptr_t v = reinterpret_cast<uintptr_t>(name);
   if (v == 0) return std::string();
-  if (v <= 0xFFFF) return "#" + std::to_string(v);
+  if (v <= 0xFFFF) {
+    std::string key = "#";  // appended to: "#" + a string, GCC 12 -O3 warns wrongly (-Wrestrict)
+    return key += std::to_string(v);
+  }
   return std::string(name);
 }
 
 class FixedMeasure : public winsys::TextMeasure {
  public:
   int width(std::string_view utf8, winsys::Font) const override {
-    // 7 pixels a character: continuation bytes of a valid sequence add nothing.
-    int n = 0;
-    for (unsigned char c : utf8) {
-      if ((c & 0xC0) != 0x80) ++n;
-    }
-    return 7 * n;
+    return 7 * static_cast<int>(base::utf8_count(utf8));  // 7 pixels a character
   }
   int line_height(winsys::Font) const override { return 16; }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/mnemonic.h"
 #include "platform/window/wm.h"
 
 using wm::find;
@@ -116,20 +117,6 @@ void split_item(const std::string& text, std::string* label, std::string* shortc
   *shortcut = tab == std::string::npos ? std::string() : text.substr(tab + 1);
 }
 
-char mnemonic_of(const std::string& label) {
-  for (size_t i = 0; i + 1 < label.size(); ++i) {
-    if (label[i] == '&') {
-      if (label[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      char c = label[i + 1];
-      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
-  }
-  return 0;
-}
-
 void paint_popup(HWND hwnd, winsys::Canvas& canvas) {
   Popup* p = static_cast<Popup*>(winsys::window_data(hwnd));
   Window* w = find(hwnd);
@@ -202,13 +189,13 @@ void move_selection(Popup* p, const Menu& m, int step) {
 }
 
 bool by_mnemonic(Popup* p, const Menu& m, char key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 32);
+  key = base::ascii_upper(key);
   for (size_t i = 0; i < m.items.size(); ++i) {
     const MenuItem& item = m.items[i];
     if (item.separator() || item.grayed()) continue;
     std::string label, shortcut;
     split_item(item.text, &label, &shortcut);
-    if (mnemonic_of(label) == key) return choose(p, m, static_cast<int>(i));
+    if (base::mnemonic_key(label) == key) return choose(p, m, static_cast<int>(i));
   }
   return false;
 }

@@ -9,6 +9,12 @@
 //    accelerator), HIWORD(lParam) = the notification code (1 for an accelerator).
 //  - Text is UTF-8 bytes; lengths and buffer sizes count bytes. The "ANSI" and "OEM" character
 //    sets are the same, so the two conversions are the identity.
+//  - Running out of memory is answered where the API has an answer for it, and only there, as
+//    the API answers it, with nothing changed: CreateWindow 0 (a control that cannot make its
+//    state answers WM_CREATE with -1), GlobalAlloc 0, LB_ADDSTRING / LB_INSERTSTRING LB_ERRSPACE,
+//    CB_ADDSTRING CB_ERRSPACE. No std::bad_alloc comes out of those calls. Every other call takes
+//    its few bytes (a text set or copied, a message queued, a frame drawn) to be there; a host
+//    with none left ends the program there.
 // Differences forced by the host: WPARAM is 32 bits (WM_CHAR carries the UTF-8 bytes of one
 // character, first byte in the low byte) and LPARAM/LRESULT are pointer-sized (a pointer travels
 // in lParam); the values the program reads from them keep their 16-bit meaning.

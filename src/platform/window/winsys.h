@@ -113,6 +113,16 @@ struct ClassHooks {
   int (*hit_test)(HWND hwnd, POINT local) = nullptr;
   // While true the window is hit-tested before every other child of its top-level window.
   bool (*overlay_active)(HWND hwnd) = nullptr;
+  // Where the overlay draws the text of its list's line `index` (its top-left, window
+  // coordinates); false when it shows no such line now. For a painter that places the lines
+  // itself (the terminal) and must click on the very line it shows.
+  bool (*overlay_line_origin)(HWND hwnd, int index, POINT* at) = nullptr;
+  // What the click rule and the dialog manager ask of a class, instead of its name. A label
+  // (STATIC) takes no focus from a click, and its mnemonic hands the focus to the next tab stop;
+  // a button (BUTTON) is pressed by its mnemonic, and its push kinds answer the dialog's Enter.
+  // Neither takes a dialog's characters. Every other class: Other.
+  enum class Kind { Other, Label, Button };
+  Kind kind = Kind::Other;
 };
 void register_system_class(const char* name, WNDPROC proc, const ClassHooks& hooks);
 // What painting and the backends need of a window's class: its hooks (all nullptr for a class the
@@ -161,6 +171,22 @@ struct HostEvent {
   int delta = 0;         // Wheel: 120 a notch, positive away from the user
 };
 void host_event(const HostEvent& event);
+
+// ---------------------------------------------------------------- keys, as a keyboard makes them
+// The US keyboard's key that types a printable ASCII character, and whether Shift is held for
+// it ('a' -> 'A' plain, '!' -> '1' shifted, ' ' -> VK_SPACE); vk 0 for any other character.
+struct UsKey {
+  int vk = 0;
+  bool shift = false;
+};
+UsKey us_key(char c);
+// The character that Shift makes with the key of an unshifted character ('1' -> '!'); c itself
+// when that key has no other.
+char us_shifted(char c);
+// The host events of one key stroke to `window`, in the order a keyboard makes them: the
+// modifiers' downs (Ctrl, Shift, Alt), the key's down, its character (0: none), the key's up,
+// the modifiers' ups in reverse order. vk 0: the character alone, without a key of its own.
+std::vector<HostEvent> key_stroke_events(HWND window, int vk, uint32_t ch, bool shift, bool ctrl, bool alt);
 
 // ---------------------------------------------------------------- backends
 class Backend {

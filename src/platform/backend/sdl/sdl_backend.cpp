@@ -7,6 +7,8 @@
 #include <ctime>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/utf8.h"
 #include "platform/backend/paint/surface.h"
 #include "platform/backend/sdl/x11_hints.h"
 
@@ -16,32 +18,8 @@ namespace {
 constexpr uint64_t kAskHostNs = 4'000'000;     // unfiltered peeks skip the host this long
 constexpr uint64_t kFrameNs = 16'000'000;      // about 60 frames a second
 
-uint64_t coarse_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-uint64_t precise_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
-// The UTF-8 bytes of one character, first byte in the low byte.
-uint32_t pack_char(const char* s, size_t n) {
-  uint32_t ch = 0;
-  for (size_t i = 0; i < n && i < 4; ++i) ch |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-  return ch;
-}
-
-size_t char_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
+using base::coarse_ns;
+using base::precise_ns;
 
 // Index into SdlBackend::held_ for a modifier key, -1 for any other key.
 int modifier_slot(SDL_Keycode key) {
@@ -665,10 +643,10 @@ void SdlBackend::text(const SDL_TextInputEvent& t) {
   HWND top = window_of(t.windowID);
   if (!top) return;
   for (size_t i = 0; i < n;) {
-    const size_t len = std::min(char_length(static_cast<unsigned char>(t.text[i])), n - i);
+    const size_t len = base::utf8_char_length(std::string_view(t.text, n), i);
     winsys::HostEvent ev{winsys::HostEvent::Char};
     ev.window = top;
-    ev.ch = pack_char(t.text + i, len);
+    ev.ch = base::pack_char(std::string_view(t.text + i, len));
     winsys::host_event(ev);
     i += len;
   }

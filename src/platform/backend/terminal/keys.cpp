@@ -4,47 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace terminal {
 namespace {
-
-// The virtual key of a printable ASCII character on a US keyboard, and whether Shift makes it.
-struct UsKey {
-  int vk;
-  bool shift;
-};
-UsKey us_key(char c) {
-  if (c >= 'a' && c <= 'z') return {c - 'a' + 'A', false};
-  if (c >= 'A' && c <= 'Z') return {c, true};
-  if (c >= '0' && c <= '9') return {c, false};
-  static const char* const shifted_digits = ")!@#$%^&*(";
-  if (const char* p = std::strchr(shifted_digits, c); p && c) return {static_cast<int>('0' + (p - shifted_digits)), true};
-  switch (c) {
-    case ' ': return {VK_SPACE, false};
-    case ';': return {VK_OEM_1, false};
-    case ':': return {VK_OEM_1, true};
-    case '=': return {VK_OEM_PLUS, false};
-    case '+': return {VK_OEM_PLUS, true};
-    case ',': return {VK_OEM_COMMA, false};
-    case '<': return {VK_OEM_COMMA, true};
-    case '-': return {VK_OEM_MINUS, false};
-    case '_': return {VK_OEM_MINUS, true};
-    case '.': return {VK_OEM_PERIOD, false};
-    case '>': return {VK_OEM_PERIOD, true};
-    case '/': return {VK_OEM_2, false};
-    case '?': return {VK_OEM_2, true};
-    case '`': return {VK_OEM_3, false};
-    case '~': return {VK_OEM_3, true};
-    case '[': return {VK_OEM_4, false};
-    case '{': return {VK_OEM_4, true};
-    case '\\': return {VK_OEM_5, false};
-    case '|': return {VK_OEM_5, true};
-    case ']': return {VK_OEM_6, false};
-    case '}': return {VK_OEM_6, true};
-    case '\'': return {VK_OEM_7, false};
-    case '"': return {VK_OEM_7, true};
-    default: return {0, false};
-  }
-}
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
 void apply_mod(int mod, Stroke* s) {
@@ -103,36 +66,6 @@ int letter_vk(char c) {
 }
 
 }  // namespace
-
-uint32_t pack_utf8(uint32_t cp) {
-  const std::string s = utf8_of(cp);
-  uint32_t v = 0;
-  for (size_t i = 0; i < s.size() && i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-  return v;
-}
-
-std::string utf8_of(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xD800 && cp < 0xE000) return "\xEF\xBF\xBD";
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    return "\xEF\xBF\xBD";
-  }
-  return s;
-}
 
 void InputDecoder::key(int vk, uint32_t ch, bool shift, bool ctrl, bool alt) {
   if (vk == 0 && ch == 0) return;  // Alt with a character no key of ours makes: nothing, as in the window
@@ -228,7 +161,7 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
   if (ch >= 1 && ch <= 26) return key('A' + static_cast<int>(ch) - 1, 0, false, true, alt);
   if (ch < 0x20) return;  // Ctrl with \ ] ^ _: no key of ours
   if (ch < 0x7F) {
-    const UsKey u = us_key(static_cast<char>(ch));
+    const winsys::UsKey u = winsys::us_key(static_cast<char>(ch));
     // Alt+letter is the letter's key with Alt; the typed character goes only with no Alt.
     return key(u.vk, alt ? 0 : ch, u.shift, false, alt);
   }
@@ -239,7 +172,7 @@ void InputDecoder::ground(const InputItem& item, bool alt) {
     return ground(plain, true);
   }
   if (ch >= 0x80 && ch <= 0x9F) return;
-  key(0, alt ? 0 : pack_utf8(ch), false, false, alt);
+  key(0, alt ? 0 : base::pack_char(base::utf8_encode(ch)), false, false, alt);
 }
 
 void InputDecoder::csi_done(char final_byte) {
@@ -370,7 +303,7 @@ void InputDecoder::feed(const InputItem& item) {
       } else if (item.byte) {
         bytes = std::string(1, static_cast<char>(item.ch));  // the pasted byte as it came
       } else {
-        bytes = utf8_of(item.ch);
+        bytes = base::utf8_encode(item.ch);
       }
       static const std::string kEnd = "\x1b[201~";
       for (char b : bytes) {
@@ -384,9 +317,7 @@ void InputDecoder::feed(const InputItem& item) {
           paste_.resize(paste_.size() - kEnd.size());
         }
         if (paste_.size() > kPasteCap) {
-          size_t keep = kPasteCap;
-          while (keep > 0 && (static_cast<unsigned char>(paste_[keep]) & 0xC0) == 0x80) --keep;  // whole characters
-          paste_.resize(keep);
+          paste_.resize(base::utf8_prefix(paste_, kPasteCap));  // whole characters
         }
         Stroke s;
         s.kind = Stroke::Paste;
@@ -419,24 +350,7 @@ std::vector<Stroke> InputDecoder::take() {
 }
 
 std::vector<winsys::HostEvent> key_events(const Stroke& s, HWND window) {
-  std::vector<winsys::HostEvent> ev;
-  auto push = [&](winsys::HostEvent::Kind kind, int vk, uint32_t ch) {
-    winsys::HostEvent e{kind};
-    e.window = window;
-    e.vk = vk;
-    e.ch = ch;
-    ev.push_back(e);
-  };
-  if (s.ctrl) push(winsys::HostEvent::KeyDown, VK_CONTROL, 0);
-  if (s.shift) push(winsys::HostEvent::KeyDown, VK_SHIFT, 0);
-  if (s.alt) push(winsys::HostEvent::KeyDown, VK_MENU, 0);
-  if (s.vk) push(winsys::HostEvent::KeyDown, s.vk, 0);
-  if (s.ch && !s.ctrl && !s.alt) push(winsys::HostEvent::Char, 0, s.ch);
-  if (s.vk) push(winsys::HostEvent::KeyUp, s.vk, 0);
-  if (s.alt) push(winsys::HostEvent::KeyUp, VK_MENU, 0);
-  if (s.shift) push(winsys::HostEvent::KeyUp, VK_SHIFT, 0);
-  if (s.ctrl) push(winsys::HostEvent::KeyUp, VK_CONTROL, 0);
-  return ev;
+  return winsys::key_stroke_events(window, s.vk, s.ctrl || s.alt ? 0 : s.ch, s.shift, s.ctrl, s.alt);
 }
 
 bool ClickCounter::press(int button, int col, int row, uint64_t now_ms) {

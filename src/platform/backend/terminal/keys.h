@@ -80,10 +80,6 @@ class InputDecoder {
 // one, the key up, modifiers up.
 std::vector<winsys::HostEvent> key_events(const Stroke& s, HWND window);
 
-// The UTF-8 bytes of a code point, first byte in the low byte.
-uint32_t pack_utf8(uint32_t cp);
-std::string utf8_of(uint32_t cp);
-
 // Counts presses: the second press of the same button on the same cell within the double-click
 // time is a double click (and the third starts over).
 class ClickCounter {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/mnemonic.h"
 #include "base/utf8.h"
 
 namespace terminal {
@@ -22,20 +23,6 @@ int ceil_div(int a, int b) { return -floor_div(-a, b); }
 CellRect intersect(const CellRect& a, const CellRect& b);  // below
 
 bool same(const winsys::Color& a, const winsys::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// ---------------------------------------------------------------- UTF-8
-
-// Decodes one character at s[i]: its code point and length; length 0 for bytes that start no
-// valid sequence.
-size_t decode(std::string_view s, size_t i, uint32_t* cp) {
-  const size_t n = base::utf8_sequence_length(s, i);
-  if (n == 0) return 0;
-  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  uint32_t v = static_cast<unsigned char>(s[i]) & kLeadBits[n];
-  for (size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  *cp = v;
-  return n;
-}
 
 // ---------------------------------------------------------------- drawing into owned cells
 
@@ -141,15 +128,9 @@ struct Pen {
     std::string plain;
     int underline_at = -1;  // in characters
     if (mnemonic) {
-      int chars = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size()) {
-          ++i;
-          if (s[i] != '&' && underline_at < 0) underline_at = chars;
-        }
-        plain += s[i];
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++chars;
-      }
+      base::MnemonicText m = base::parse_mnemonic(s);
+      plain = std::move(m.shown);
+      if (!m.marked.empty()) underline_at = static_cast<int>(base::utf8_count(std::string_view(plain).substr(0, m.marked[0])));
       s = plain;
     }
     const std::vector<ShownChar> chars = shown_chars(s, utf8);
@@ -219,10 +200,7 @@ struct Pen {
 int text_columns(std::string_view s, bool utf8, bool mnemonic) {
   std::string plain;
   if (mnemonic) {
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '&' && i + 1 < s.size()) ++i;
-      plain += s[i];
-    }
+    plain = base::parse_mnemonic(s).shown;
     s = plain;
   }
   int n = 0;
@@ -536,7 +514,7 @@ void paint_edit(Pen& pen, const Placed& p, HWND top, bool utf8) {
     int col = 0;
     for (const ShownChar& ch : chars) {
       uint32_t cp;
-      size_t n = decode(text, i, &cp);
+      size_t n = base::utf8_decode(text, i, &cp);
       if (n == 0) n = 1;
       for (size_t k = 0; k <= n && i + k <= text.size(); ++k) col_at[i + k] = col;
       col += ch.columns;
@@ -612,7 +590,7 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const bool bar = (p.info.style & WS_VSCROLL) && count > rows && rows > 0;
   if (bar) {
     // The scroll bar takes the right edge of the frame.
-    const int col = boxed ? o.c1 - 1 : o.c1 - 1;
+    const int col = o.c1 - 1;
     if (!boxed) c1 = o.c1 - 1;
     scroll_column(pen, col, r0, r1, first, rows, count, base, utf8);
   }
@@ -642,31 +620,6 @@ void paint_listbox(Pen& pen, const Placed& p, HWND top, bool utf8) {
     }
   }
 }
-
-// What a dropped list draws where: the text of each line and its top, window coordinates.
-class TextRecorder final : public winsys::Canvas {
- public:
-  std::vector<std::pair<std::string, POINT>> runs;
-  void push(const RECT& r) override {
-    origins_.push_back(POINT{origin().x + r.left, origin().y + r.top});
-  }
-  void pop() override {
-    if (!origins_.empty()) origins_.pop_back();
-  }
-  void fill_rect(const RECT&, winsys::Color) override {}
-  void frame_rect(const RECT&, winsys::Color) override {}
-  void line(int, int, int, int, winsys::Color) override {}
-  void dotted_rect(const RECT&, winsys::Color) override {}
-  void pixel(int, int, winsys::Color) override {}
-  void text(int x, int y, std::string_view utf8, winsys::Color, winsys::Font) override {
-    runs.emplace_back(std::string(utf8), POINT{x + origin().x, y + origin().y});
-  }
-  void icon(int, int, const winsys::IconImage&) override {}
-
- private:
-  POINT origin() const { return origins_.empty() ? POINT{0, 0} : origins_.back(); }
-  std::vector<POINT> origins_;
-};
 
 void paint_combobox(Pen& pen, const Placed& p, HWND top, bool utf8) {
   const Glyphs& g = glyphs(utf8);
@@ -720,11 +673,7 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
   int first = 0;
   if (sel >= rows) first = sel - rows + 1;
   if (count > rows) scroll_column(pen, cr.c1 - 1, cr.r0 + 1, cr.r1 - 1, first, rows, count, base, utf8);
-  TextRecorder rec;
   const winsys::ClassHooks hooks = winsys::window_hooks(p.hwnd);
-  if (hooks.paint_overlay) hooks.paint_overlay(p.hwnd, rec);
-  POINT origin{0, 0};
-  ClientToScreen(p.hwnd, &origin);
   for (int k = 0; k < rows && first + k < count; ++k) {
     const int i = first + k;
     const std::string item = send_text(p.hwnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(i));
@@ -733,13 +682,12 @@ void paint_dropped(Pen& pen, const Placed& p, HWND top, bool utf8) {
       for (int c = cr.c0 + 1; c < cr.c1 - 1; ++c) pen.put(c, cr.r0 + 1 + k, " ", at);
     pen.text(cr.c0 + 1, cr.r0 + 1 + k, item, at, cr.c1 - cr.c0 - 2);
     // A click lands where the list itself draws that line; a line it does not show takes none.
-    for (const auto& [text, at_px] : rec.runs) {
-      if (text != item) continue;
+    POINT at_px{};
+    if (hooks.overlay_line_origin && hooks.overlay_line_origin(p.hwnd, i, &at_px)) {
       // window coordinates to the top level's client coordinates (the window's client origin
       // is its top-left: a combo box has no border of its own)
       const POINT pt = child_to_top(p.hwnd, top, POINT{at_px.x + kCellWidth, at_px.y + kCellHeight / 2});
       for (int c = cr.c0 + 1; c < cr.c1 - 1; ++c) pen.target(c, cr.r0 + 1 + k, Target{top, pt});
-      break;
     }
   }
 }
@@ -976,7 +924,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
   const char* replacement = glyphs(utf8_out).replacement;
   for (size_t i = 0; i < s.size();) {
     uint32_t cp = 0;
-    const size_t n = decode(s, i, &cp);
+    const size_t n = base::utf8_decode(s, i, &cp);
     if (n == 0) {
       out.push_back(ShownChar{replacement, 1});
       ++i;
@@ -990,10 +938,8 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
       out.push_back(ShownChar{"?", 1});
     } else {
       const int w = wcwidth(static_cast<wchar_t>(cp));
-      if (w < 0) {
-        out.push_back(ShownChar{replacement, 1});
-      } else if (w == 0 && out.empty()) {
-        out.push_back(ShownChar{replacement, 1});  // a combining mark with nothing to join
+      if (w < 0 || (w == 0 && out.empty())) {
+        out.push_back(ShownChar{replacement, 1});  // unprintable, or a combining mark with nothing to join
       } else {
         out.push_back(ShownChar{std::string(s.substr(i, n)), std::min(w, 2)});
       }
@@ -1004,10 +950,7 @@ std::vector<ShownChar> shown_chars(std::string_view s, bool utf8_out) {
 }
 
 int CellMeasure::width(std::string_view utf8, winsys::Font) const {
-  int n = 0;
-  for (size_t i = 0; i < utf8.size(); ++i)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++n;
-  return n * kCellWidth;
+  return static_cast<int>(base::utf8_count(utf8)) * kCellWidth;
 }
 
 int CellMeasure::line_height(winsys::Font) const { return kCellHeight; }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/clock.h"
 #include "base/utf8.h"
 
 #undef lines
@@ -34,11 +35,7 @@ namespace {
 constexpr char kModesOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 constexpr char kModesOff[] = "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-uint64_t coarse_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
+using base::coarse_ns;
 
 // ---------------------------------------------------------------- the terminal's state, for signals
 // What a signal handler needs to give the terminal back: only async-signal-safe calls on these.
@@ -205,17 +202,6 @@ attr_t curses_attr(uint8_t a) {
 }
 
 SCREEN* g_screen = nullptr;
-
-// The code point of one well-formed UTF-8 sequence.
-uint32_t utf8_code_point(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
-  switch (s.size()) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-}
 
 }  // namespace
 
@@ -584,20 +570,18 @@ void TerminalBackend::feed_bytes(const char* data, size_t n) {
 // as bytes; `all` (nothing more is coming) lets an unfinished sequence go as bytes too.
 void TerminalBackend::flush_partial(bool all) {
   while (!partial_.empty()) {
-    const size_t length = base::utf8_sequence_length(partial_, 0);
+    uint32_t cp = 0;
+    const size_t length = base::utf8_decode(partial_, 0, &cp);
     if (length > 0) {
       InputItem item;
-      item.ch = utf8_code_point(partial_.substr(0, length));
+      item.ch = cp;
       decoder_.feed(item);
       partial_.erase(0, length);
       continue;
     }
     // Not (yet) a character: is it the start of one that the next bytes may finish?
     const auto lead = static_cast<unsigned char>(partial_[0]);
-    const size_t want = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    bool may_finish = want > partial_.size();
-    for (size_t k = 1; k < partial_.size() && may_finish; ++k) may_finish = (static_cast<unsigned char>(partial_[k]) & 0xC0) == 0x80;
-    if (may_finish && !all) return;
+    if (base::utf8_unfinished(partial_) && !all) return;
     InputItem item;
     item.ch = lead;
     item.byte = lead >= 0x80;

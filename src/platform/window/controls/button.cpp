@@ -83,9 +83,9 @@ void check_radio_group(HWND hwnd) {
   while (last < siblings.size() && !(GetWindowStyle(siblings[last]) & WS_GROUP)) ++last;
   for (size_t i = first; i < last; ++i) {
     HWND other = siblings[i];
-    char cls[16];
-    if (other == hwnd || !GetClassName(other, cls, sizeof cls)) continue;
-    if ((GetWindowStyle(other) & 0x0F) == BS_AUTORADIOBUTTON && std::string_view(cls) == "BUTTON") {
+    if (other == hwnd) continue;
+    if ((GetWindowStyle(other) & 0x0F) == BS_AUTORADIOBUTTON &&
+        winsys::window_hooks(other).kind == winsys::ClassHooks::Kind::Button) {
       SendMessage(other, BM_SETCHECK, 0, 0);
     }
   }
@@ -108,7 +108,7 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ButtonState* st = state_of<ButtonState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!st) return without_state(hwnd, msg, wParam, lParam);
   if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
@@ -315,6 +315,7 @@ void paint_button(HWND hwnd, Canvas& c) {
 void register_button() {
   winsys::ClassHooks hooks;
   hooks.paint = paint_button;
+  hooks.kind = winsys::ClassHooks::Kind::Button;
   winsys::register_system_class("BUTTON", button_proc, hooks);
 }
 

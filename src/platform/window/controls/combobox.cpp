@@ -10,6 +10,7 @@
 
 #include "platform/window/controls/controls.h"
 #include "platform/window/controls/list_model.h"
+#include "platform/window/controls/list_view.h"
 
 namespace controls {
 namespace {
@@ -175,13 +176,10 @@ void mouse_down(HWND hwnd, ComboState* st, POINT p) {
     st->sdrag = ScrollDrag{};
     st->sdrag.active = part != ScrollPart::None;
     st->sdrag.part = part;
-    switch (part) {
-      case ScrollPart::LineUp: set_list_top(hwnd, st, st->list_top - 1); break;
-      case ScrollPart::LineDown: set_list_top(hwnd, st, st->list_top + 1); break;
-      case ScrollPart::PageUp: set_list_top(hwnd, st, st->list_top - l.visible); break;
-      case ScrollPart::PageDown: set_list_top(hwnd, st, st->list_top + l.visible); break;
-      case ScrollPart::Thumb: st->sdrag.grab = p.y - sl.thumb.top; break;
-      default: break;
+    if (part == ScrollPart::Thumb) {
+      st->sdrag.grab = p.y - sl.thumb.top;
+    } else if (int step = scroll_step(part, 1, l.visible)) {
+      set_list_top(hwnd, st, st->list_top + step);
     }
     InvalidateRect(hwnd, nullptr, TRUE);
     return;
@@ -299,8 +297,8 @@ bool key_down(HWND hwnd, ComboState* st, WPARAM vk) {
 
 // A typed character selects the next line that begins with it.
 void type_select(HWND hwnd, ComboState* st, WPARAM wParam) {
-  std::string ch = char_bytes(wParam);
-  if (ch.empty() || static_cast<unsigned char>(ch[0]) < 0x20 || ch[0] == 0x7F) return;
+  const std::string ch = type_select_bytes(wParam, false);
+  if (ch.empty()) return;
   int i = st->items.next_starting_with(ch, st->sel < 0 ? -1 : st->sel, 1);
   if (i >= 0) user_select(hwnd, st, i, false);
 }
@@ -315,7 +313,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ComboState* st = state_of<ComboState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!st) return without_state(hwnd, msg, wParam, lParam);
   if (focus_or_enable(hwnd, msg, wParam, st, kFocusRules)) return 0;
   switch (msg) {
     case WM_GETDLGCODE:
@@ -325,7 +323,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING: {
       if (st->count() >= kCapacity) return CB_ERRSPACE;
       const char* s = reinterpret_cast<const char*>(lParam);
-      st->items.add_line(st->count(), s);
+      if (!st->items.add_line(st->count(), s)) return CB_ERRSPACE;
       InvalidateRect(hwnd, nullptr, TRUE);
       return st->count() - 1;
     }
@@ -344,15 +342,8 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (st->dropped) show_in_list(hwnd, st, now);
       return now < 0 ? CB_ERR : now;
     }
-    case CB_GETLBTEXT: {
-      int i = static_cast<int16_t>(static_cast<WORD>(wParam));
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!st->valid(i) || !out) return CB_ERR;
-      std::string_view s = st->items.line(i);
-      std::memcpy(out, s.data(), s.size());
-      out[s.size()] = 0;
-      return static_cast<LRESULT>(s.size());
-    }
+    case CB_GETLBTEXT:
+      return copy_line_out(st->items, static_cast<int16_t>(static_cast<WORD>(wParam)), lParam, CB_ERR);
     case CB_GETLBTEXTLEN: {
       int i = static_cast<int16_t>(static_cast<WORD>(wParam));
       return st->valid(i) ? static_cast<LRESULT>(st->items.line_size(i)) : CB_ERR;
@@ -414,12 +405,10 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // the wheel turns the dropped list, or the selection of the focused box; elsewhere it
       // goes on to the parent
       if (!st->dropped && !st->focused) return DefWindowProc(hwnd, msg, wParam, lParam);
-      st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
-      int notches = st->wheel_rest / 120;
-      st->wheel_rest -= notches * 120;
+      const int notches = wheel_notches(&st->wheel_rest, wParam);
       if (!notches) return 0;
       if (st->dropped) {
-        set_list_top(hwnd, st, st->list_top - notches * 3);
+        set_list_top(hwnd, st, st->list_top - notches * kWheelLines);
       } else if (st->count()) {
         user_select(hwnd, st, st->sel < 0 ? 0 : st->sel - notches, false);
       }
@@ -524,6 +513,18 @@ void paint_combobox_list(HWND hwnd, Canvas& c) {
   }
 }
 
+bool combobox_line_origin(HWND hwnd, int index, POINT* at) {
+  ComboState fresh;
+  const ComboState& st = state_for_paint(hwnd, &fresh);
+  if (!st.dropped || !at) return false;
+  const Layout l = layout_of(hwnd, st);
+  if (!st.valid(index) || index < st.list_top || index >= st.list_top + l.visible) return false;
+  // as paint_combobox_list draws it
+  const int lh = winsys::text_measure().line_height();
+  *at = POINT{l.lines.left + kTextIndent - 1, l.lines.top + (index - st.list_top) * st.item_height + (st.item_height - lh) / 2};
+  return true;
+}
+
 int hit_test_combobox(HWND hwnd, POINT p) {
   ComboState fresh;
   const ComboState& st = state_for_paint(hwnd, &fresh);
@@ -546,6 +547,7 @@ void register_combobox() {
   hooks.paint_overlay = paint_combobox_list;
   hooks.hit_test = hit_test_combobox;
   hooks.overlay_active = combobox_dropped;
+  hooks.overlay_line_origin = combobox_line_origin;
   winsys::register_system_class("COMBOBOX", combobox_proc, hooks);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/mnemonic.h"
 #include "platform/window/controls/controls.h"
 
 namespace controls {
@@ -45,16 +46,6 @@ Color background_of(HWND hwnd) {
 }
 
 // ---------------------------------------------------------------- characters
-
-std::string char_bytes(WPARAM wParam) {
-  std::string out;
-  for (int k = 0; k < 4; ++k) {
-    char b = static_cast<char>((wParam >> (8 * k)) & 0xFF);
-    if (b == 0) break;
-    out.push_back(b);
-  }
-  return out;
-}
 
 LRESULT copy_text_out(std::string_view text, WPARAM size, LPARAM buffer) {
   char* out = reinterpret_cast<char*>(buffer);
@@ -198,48 +189,24 @@ namespace winsys {
 namespace {
 constexpr int kDefaultListboxCapacity = 32767;
 int g_listbox_capacity = kDefaultListboxCapacity;
-
-struct Mnemonic {
-  std::string shown;
-  std::vector<size_t> underlined;  // byte offsets into `shown` of underlined characters
-};
-
-Mnemonic parse_mnemonic(std::string_view text) {
-  Mnemonic m;
-  m.shown.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      m.shown.push_back(text[i]);
-      continue;
-    }
-    if (i + 1 >= text.size()) break;  // a lone "&" at the end shows nothing
-    if (text[i + 1] == '&') {
-      m.shown.push_back('&');
-      ++i;
-      continue;
-    }
-    m.underlined.push_back(m.shown.size());
-  }
-  return m;
-}
 }  // namespace
 
 void draw_mnemonic_text(Canvas& canvas, int x, int y, std::string_view text, Color c) {
-  Mnemonic m = parse_mnemonic(text);
+  base::MnemonicText m = base::parse_mnemonic(text);
   const TextMeasure& tm = text_measure();
   canvas.text(x, y, m.shown, c);
-  int base = y + tm.line_height() - 2;
+  const int underline_y = y + tm.line_height() - 2;
   std::string_view shown = m.shown;
-  for (size_t at : m.underlined) {
+  for (size_t at : m.marked) {
     size_t len = controls::utf8_char_len(shown, at);
     if (len == 0) continue;
     int x0 = x + tm.width(shown.substr(0, at));
     int x1 = x + tm.width(shown.substr(0, at + len));
-    if (x1 > x0) canvas.line(x0, base, x1 - 1, base, c);
+    if (x1 > x0) canvas.line(x0, underline_y, x1 - 1, underline_y, c);
   }
 }
 
-int mnemonic_text_width(std::string_view text) { return text_measure().width(parse_mnemonic(text).shown); }
+int mnemonic_text_width(std::string_view text) { return text_measure().width(base::parse_mnemonic(text).shown); }
 
 void set_listbox_capacity(int lines) { g_listbox_capacity = std::clamp(lines, 0, kDefaultListboxCapacity); }
 int listbox_capacity() { return g_listbox_capacity; }

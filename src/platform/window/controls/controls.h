@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -14,18 +15,25 @@
 namespace controls {
 
 // ---------------------------------------------------------------- state
-// The control's state lives in the window's data; it is made on the first message that needs it.
-// nullptr for an invalid handle.
+// The control's state lives in the window's data; it is made on the first message that needs it
+// (WM_CREATE). nullptr for an invalid handle, or when the memory for it is not there.
 template <typename State>
 State* state_of(HWND hwnd) {
   // A window that has its data is a live one: one look-up answers every message but the first.
   if (void* data = winsys::window_data(hwnd)) return static_cast<State*>(data);
   if (!IsWindow(hwnd)) return nullptr;
-  State* fresh = new State();
+  State* fresh = new (std::nothrow) State();
+  if (!fresh) return nullptr;
   winsys::set_window_data(hwnd, fresh, [](void* p) { delete static_cast<State*>(p); });
   if (winsys::window_data(hwnd) != fresh) return nullptr;  // the core refused it (and freed it)
   fresh->init(hwnd);
   return fresh;
+}
+
+// What a control answers without its state: WM_CREATE -1, so that CreateWindow answers 0 as for
+// any window it cannot make; every other message as DefWindowProc does.
+inline LRESULT without_state(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return msg == WM_CREATE ? -1 : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 // WM_COMMAND(id, MAKELONG(hwnd, code)) to the parent. Anything may happen inside: the caller
@@ -114,7 +122,7 @@ using base::utf8_prefix;  // the longest prefix of at most `limit` bytes that do
 using base::utf8_prev;    // start of the character before i (>= 0)
 inline size_t utf8_char_len(std::string_view s, size_t i) { return base::utf8_char_length(s, i); }
 // The bytes of a WM_CHAR wParam (first byte lowest), or empty for no character.
-std::string char_bytes(WPARAM wParam);
+inline std::string char_bytes(WPARAM wParam) { return base::unpack_char(wParam); }
 
 // Copies at most size - 1 bytes without splitting a character, adds a zero byte and answers the
 // number copied (WM_GETTEXT). Nothing for a null buffer or a size of 0.

@@ -3,15 +3,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace controls {
 
-void ListModel::add_line(int index, const char* s) {
+bool ListModel::add_line(int index, const char* s) {
   size_t n = s ? std::strlen(s) : 0;
   size_t at = text_.size();
-  text_.insert(text_.end(), s, s + n);
-  lines_.insert(lines_.begin() + index, Line{at, n});
-  sel.insert(sel.begin() + index, 0);
+  // One element inserted into a vector of plain values changes nothing when it throws.
+  try {
+    text_.insert(text_.end(), s, s + n);
+    lines_.insert(lines_.begin() + index, Line{at, n});
+  } catch (const std::bad_alloc&) {
+    text_.resize(at);
+    return false;
+  }
+  try {
+    sel.insert(sel.begin() + index, 0);
+  } catch (const std::bad_alloc&) {
+    lines_.erase(lines_.begin() + index);
+    text_.resize(at);
+    return false;
+  }
+  return true;
 }
 
 void ListModel::remove_line(int index) {

@@ -19,8 +19,9 @@ class ListModel {
   std::string_view line(int i) const { return std::string_view(text_.data() + lines_[i].at, lines_[i].size); }
   size_t line_size(int i) const { return lines_[i].size; }
 
-  // index in 0..count(); s may be null (an empty line). The new line is not selected.
-  void add_line(int index, const char* s);
+  // index in 0..count(); s may be null (an empty line). The new line is not selected. False,
+  // with nothing changed, when the memory for it is not there.
+  bool add_line(int index, const char* s);
   void remove_line(int index);
   void clear_lines();
 

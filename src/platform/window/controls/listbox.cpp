@@ -12,6 +12,7 @@
 
 #include "platform/window/controls/controls.h"
 #include "platform/window/controls/list_model.h"
+#include "platform/window/controls/list_view.h"
 
 namespace controls {
 namespace {
@@ -20,7 +21,6 @@ using winsys::Canvas;
 namespace colors = winsys::colors;
 
 constexpr int kTextIndent = 2;
-constexpr int kWheelLines = 3;
 
 enum class Mode { Single, Multiple, Extended };
 
@@ -296,23 +296,10 @@ void drag_to(HWND hwnd, ListState* st, POINT p) {
 void scroll_by_part(HWND hwnd, ListState* st, bool vertical, ScrollPart part) {
   Layout l = layout_of(*st);
   if (vertical) {
-    int page = std::max(1, l.full);
-    switch (part) {
-      case ScrollPart::LineUp: set_top(hwnd, st, st->top - 1); break;
-      case ScrollPart::LineDown: set_top(hwnd, st, st->top + 1); break;
-      case ScrollPart::PageUp: set_top(hwnd, st, st->top - page); break;
-      case ScrollPart::PageDown: set_top(hwnd, st, st->top + page); break;
-      default: break;
-    }
+    if (int step = scroll_step(part, 1, std::max(1, l.full))) set_top(hwnd, st, st->top + step);
   } else {
-    int page = std::max(1, static_cast<int>(l.lines.right - l.lines.left));
-    switch (part) {
-      case ScrollPart::LineUp: set_hscroll(hwnd, st, st->hscroll - hstep()); break;
-      case ScrollPart::LineDown: set_hscroll(hwnd, st, st->hscroll + hstep()); break;
-      case ScrollPart::PageUp: set_hscroll(hwnd, st, st->hscroll - page); break;
-      case ScrollPart::PageDown: set_hscroll(hwnd, st, st->hscroll + page); break;
-      default: break;
-    }
+    const int page = std::max(1, static_cast<int>(l.lines.right - l.lines.left));
+    if (int step = scroll_step(part, hstep(), page)) set_hscroll(hwnd, st, st->hscroll + step);
   }
 }
 
@@ -448,8 +435,8 @@ bool key_down(HWND hwnd, ListState* st, WPARAM vk) {
 
 // A typed character moves to the next line that begins with it (letters in either case).
 void type_select(HWND hwnd, ListState* st, WPARAM wParam) {
-  std::string ch = char_bytes(wParam);
-  if (ch.empty() || static_cast<unsigned char>(ch[0]) <= 0x20 || ch[0] == 0x7F) return;
+  const std::string ch = type_select_bytes(wParam, true);
+  if (ch.empty()) return;
   int n = st->count();
   if (n == 0) return;
   // from the line after the caret; the caret line itself when it is not selected yet
@@ -499,22 +486,20 @@ LRESULT insert(HWND hwnd, ListState* st, int index, LPARAM text) {
   if (index < st->count()) {
     // indices move: a drag in progress would set the wrong lines
     end_drags(hwnd, st);
-    if (st->caret >= index && st->count() > 0) ++st->caret;
-    if (st->anchor >= index && st->count() > 0) ++st->anchor;
-  }
-  if (index == st->count()) {
-    // Appending (a search lists lines one by one): the scroll positions stay in range, and the
-    // picture changes only when the line shows or the scroll bar moves.
-    st->add_line(index, s);
-    if (st->repaint_asked) return index;
-    const Layout& before = st->shape_for(index);
-    const Layout& after = st->shape_for(index + 1);
-    bool shows = index <= st->top + after.full;
-    if (shows || looks_different(before, after, st, index)) repaint(hwnd, st);
+    if (!st->add_line(index, s)) return LB_ERRSPACE;
+    if (st->caret >= index) ++st->caret;
+    if (st->anchor >= index) ++st->anchor;
+    contents_changed(hwnd, st);
     return index;
   }
-  st->add_line(index, s);
-  contents_changed(hwnd, st);
+  // Appending (a search lists lines one by one): the scroll positions stay in range, and the
+  // picture changes only when the line shows or the scroll bar moves.
+  if (!st->add_line(index, s)) return LB_ERRSPACE;
+  if (st->repaint_asked) return index;
+  const Layout& before = st->shape_for(index);
+  const Layout& after = st->shape_for(index + 1);
+  bool shows = index <= st->top + after.full;
+  if (shows || looks_different(before, after, st, index)) repaint(hwnd, st);
   return index;
 }
 
@@ -580,15 +565,8 @@ std::optional<LRESULT> contents_message(HWND hwnd, ListState* st, UINT msg, WPAR
       int i = index_arg(wParam);
       return st->valid(i) ? static_cast<LRESULT>(st->line_size(i)) : LB_ERR;
     }
-    case LB_GETTEXT: {
-      int i = index_arg(wParam);
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!st->valid(i) || !out) return LB_ERR;
-      std::string_view s = st->line(i);
-      if (!s.empty()) std::memcpy(out, s.data(), s.size());  // an empty line may have no bytes at all
-      out[s.size()] = 0;
-      return static_cast<LRESULT>(s.size());
-    }
+    case LB_GETTEXT:
+      return copy_line_out(*st, index_arg(wParam), lParam, LB_ERR);
     case LB_SETHORIZONTALEXTENT:
       if (st->extent != static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF))) {
         st->set_extent(static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF)));
@@ -725,9 +703,7 @@ bool user_message(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lPar
       }
       return false;
     case WM_MOUSEWHEEL: {
-      st->wheel_rest += static_cast<int16_t>(HIWORD(static_cast<LPARAM>(wParam)));
-      int notches = st->wheel_rest / 120;
-      st->wheel_rest -= notches * 120;
+      const int notches = wheel_notches(&st->wheel_rest, wParam);
       if (notches) set_top(hwnd, st, st->top - notches * kWheelLines);
       return true;
     }
@@ -753,7 +729,7 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (default_message(hwnd, msg, wParam, lParam, &result)) return result;
   ListState* st = state_of<ListState>(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  if (!st) return without_state(hwnd, msg, wParam, lParam);
   if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   if (std::optional<LRESULT> r = contents_message(hwnd, st, msg, wParam, lParam)) return *r;
   if (std::optional<LRESULT> r = selection_message(hwnd, st, msg, wParam, lParam)) return *r;

@@ -61,6 +61,7 @@ void register_static() {
   winsys::ClassHooks hooks;
   hooks.paint = paint_static;
   hooks.hit_test = hit_test_static;
+  hooks.kind = winsys::ClassHooks::Kind::Label;
   winsys::register_system_class("STATIC", static_proc, hooks);
 }
 
