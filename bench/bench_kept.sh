@@ -7,8 +7,8 @@
 # files in 20,000 folders, seed 1) and a 50,000-file tree (5,000 folders); then the second
 # search after 1 % of the folders changed between the two searches, and the second exact text
 # search for a string found nowhere on a text tree of some 380 MB, with the walk's share of it
-# (an exact name search that lists nothing, on the same tree). Figures are warm: each tree is
-# walked once before it is timed. Every output goes through a pipe.
+# (an exact name search that lists nothing, on the same tree). Figures are warm (each tree is
+# walked once before it is timed), medians of RUNS. Every output goes through a pipe.
 #
 # The changes between two searches of one process: the driver writes a screenshot into a FIFO
 # after the first search (so the script here knows that search ended), then into a second FIFO,
@@ -66,11 +66,12 @@ click CANCELWND
 S
 }
 
-# The smallest of RUNS second-search times (ms), and the smallest of their first searches; with
+# The median of RUNS second-search times (ms), and the median of their first searches; with
 # CHANGE set, 1 % of the tree's folders get a file between the two searches (taken away again
 # after the run).
 second_search() {  # TREE KIND QUERY [CHANGE]   (KEEP=0 or 1 in the environment)
-  local tree=$1 change=${4:-0} best=999999 first=0 out s1 s2 status
+  local tree=$1 change=${4:-0} out status
+  local -a firsts=() seconds=()
   two_searches "$tree" "$2" "$3" "$change" >"$WORK/script"
   for _ in $(seq "$RUNS"); do
     if [ "$change" = 1 ]; then
@@ -88,13 +89,11 @@ second_search() {  # TREE KIND QUERY [CHANGE]   (KEEP=0 or 1 in the environment)
     else
       { CORVANE_KEEP_LISTINGS=$KEEP "$BUILD/corvane-drive" "$WORK/script" || true; } >"$WORK/out"
     fi
-    s1=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 1p)
-    s2=$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 2p)
-    if (($(echo "$s2 < $best" | bc))); then best=$s2; fi
-    if [ "$first" = 0 ] || (($(echo "$s1 < $first" | bc))); then first=$s1; fi
+    firsts+=("$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 1p)")
+    seconds+=("$(sed -n 's/^elapsed: //p' "$WORK/out" | sed -n 2p)")
   done
   status=$(grep '^status:' "$WORK/out" | tail -n 1)
-  echo "$best $first $status"
+  echo "$(median "${seconds[@]}") $(median "${firsts[@]}") $status"
 }
 
 plocate_db() {  # TREE DB
@@ -105,7 +104,7 @@ name_figures() {  # TREE LABEL
   local tree=$1 db=$WORK/$2.db t_db t_pl second first status lines keep
   find "$tree" >/dev/null  # warm
   t_db=$(best_time plocate_db "$tree" "$db")
-  t_pl=$(best_time plocate -d "$db" -i '*.c')
+  t_pl=$(median_time plocate -d "$db" -i '*.c')
   lines=$(plocate -d "$db" -i '*.c' | wc -l)
   for keep in 0 1; do
     read -r second first status < <(KEEP=$keep second_search "$tree" names '*.C')
@@ -116,6 +115,7 @@ name_figures() {  # TREE LABEL
   done
   printf '%s: the first search with listings kept %.2f x the first without\n' "$2" "$(echo "${FIRST_MS[1]} / ${FIRST_MS[0]}" | bc -l)"
 }
+median() { printf '%s\n' "$@" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 label() { [ "$1" = 1 ] && echo "kept listings" || echo "CORVANE_KEEP_LISTINGS=0"; }
 declare -a SECOND_MS FIRST_MS UNCHANGED
 

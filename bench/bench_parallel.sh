@@ -8,7 +8,9 @@
 #    cores;
 #  - each corvane figure also held to 2 cores (taskset -c 0,1) against read-ahead off there;
 #  - the peak resident set of the exact text search at the default.
-# Warm page cache (every tree is read once first). Every output goes through a pipe.
+# Warm page cache (every tree is read once first). Every output goes through a pipe. Each search
+# runs in a fresh process, so with listings kept (the default) it also adds their watches;
+# CORVANE_KEEP_LISTINGS=0 in the environment leaves those out.
 # usage: bench_parallel.sh BUILD_DIR [TEXT_TREE] [T50K_TREE] [STANDARD_TREE]
 #        (RUNS=5, FIXED=8 by default; a missing tree is made with gen_corpus.sh, but the standard
 #        tree only when named)
@@ -32,16 +34,6 @@ trap 'rm -rf "$WORK"' EXIT
 NOWHERE=zqxjvkwpqz
 BEST=needlework
 
-# The median of RUNS wall-clock seconds of a command, its output through a pipe.
-median_time() {
-  local s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    { "$@" || true; } | wc -l >/dev/null
-    e=$(date +%s.%N)
-    echo "$e - $s" | bc
-  done | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }'
-}
 ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
 script() {  # ROOT QUERY text|names PICK
   local kind=""

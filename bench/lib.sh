@@ -14,6 +14,17 @@ best_time() {
   echo "$best"
 }
 
+# The median of RUNS wall-clock seconds of a command, its output through a pipe.
+median_time() {
+  local s e
+  for _ in $(seq "$RUNS"); do
+    s=$(date +%s.%N)
+    { "$@" || true; } | wc -l >/dev/null
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc
+  done | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }'
+}
+
 # Installs PACKAGE from Debian when PROGRAM is missing.
 need() {  # PROGRAM PACKAGE
   command -v "$1" >/dev/null && return
