@@ -75,15 +75,20 @@ void give_back_now() {
   if (g_saved.saved_stderr >= 0) dup2(g_saved.saved_stderr, STDERR_FILENO);
 }
 
-void on_fatal_signal(int sig) {
-  const int saved_errno = errno;
-  give_back_now();
-  signal(sig, SIG_DFL);
+// Raises `sig` again on this thread, unblocked (it is blocked while its handler runs).
+void raise_again(int sig) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
+}
+
+void on_fatal_signal(int sig) {
+  const int saved_errno = errno;
+  give_back_now();
+  signal(sig, SIG_DFL);
+  raise_again(sig);
   errno = saved_errno;
 }
 
@@ -113,11 +118,7 @@ void on_crash_signal(int sig, siginfo_t* info, void*) {
     errno = saved_errno;
     return;
   }
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);
+  raise_again(sig);
   errno = saved_errno;
 }
 
