@@ -16,6 +16,7 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/file_system.h"
 #include "platform/files/kept.h"
 
 namespace {
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   }
   dosfs::reset();
   // Folders are read through their parents' descriptors, kept as during a search.
-  dosfs::detail::set_drive_search_active(true);
+  dosfs::detail::fs().plain.begin_search();
   Totals t;
   const size_t before = heap();
   {
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     }
     walk(root, keep);
     root.reset();
-    dosfs::detail::close_kept_dir_fds();
+    dosfs::detail::fs().plain.close_kept_folders();
     const size_t held = heap() - before;
     std::printf("kept: %zu folders, %zu entries, %.1f name bytes per entry; the store holds %.1f bytes per entry, "
                 "%.1f beyond the name (its own count: %.1f)\n",
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     ListingPtr again = dosfs::detail::read_listing_from(nullptr, {}, argv[1]);
     if (again && again->ok) walk(again, nothing);
     again.reset();
-    dosfs::detail::close_kept_dir_fds();
+    dosfs::detail::fs().plain.close_kept_folders();
     const double read_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - read_start).count();
     std::printf("made again from the store: %zu folders in %.1f ms; read from the disk again: %.1f ms\n", made, expand_ms,
@@ -124,12 +125,12 @@ int main(int argc, char** argv) {
     ListingPtr root = dosfs::detail::read_listing_from(nullptr, {}, argv[1]);
     if (root && root->ok) walk(root, hold);
     root.reset();
-    dosfs::detail::close_kept_dir_fds();
+    dosfs::detail::fs().plain.close_kept_folders();
     const size_t held = heap() - start;
     std::printf("as a search uses them, all held: %.1f bytes per entry, %.1f beyond the name\n",
                 double(held) / double(t.entries), double(held - t.name_bytes) / double(t.entries));
   }
-  dosfs::detail::set_drive_search_active(false);
+  dosfs::detail::fs().plain.end_search();
   {
     // The keeping layer itself, after a search of the tree as drive C: the store with what it
     // keeps beside each listing, and the change watch's own records.

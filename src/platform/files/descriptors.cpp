@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/files/dosfs_internal.h"
-#include "platform/files/readahead.h"
+#include "platform/files/file_system.h"
 
 namespace dosfs::detail {
 namespace {
@@ -80,8 +80,9 @@ bool give_back_descriptors() {
   const int saved = errno;
   // The workers are joined before any folder descriptor closes (they may be using one); listings
   // still held open their folder again from the drive's root when they are next needed.
-  readahead::end();
-  close_kept_dir_fds();
+  FileSystem& f = fs();
+  f.ahead.end();
+  f.plain.close_kept_folders();
   g_plan.folders = 0;
   errno = saved;
   return true;

@@ -53,6 +53,7 @@ struct EntryStat {
 
 struct Listing;
 using ListingPtr = std::shared_ptr<const Listing>;
+class PlainHost;
 
 // One directory as find first sees it: "." and ".." first (except at a drive's root), then the
 // entries in byte order of their host names. A directory that could not be read is `ok` = false
@@ -64,14 +65,13 @@ struct Listing {
   dev_t dev = 0;         // the directory itself, as it was opened to be read
   ino_t ino = 0;
   ListingPtr parent;     // the directory it was opened in; null at a drive's root
-  // Its descriptor, kept during a per-drive search (else -1: it is opened again, one component at
-  // a time from the drive's root, when it is needed). Set before the listing is shared. Closed by
-  // whichever comes first: ~Listing, on the thread that lets go of the last hold (a read-ahead
-  // worker for what the program disposed of, else the program's thread), or close_kept_dir_fds()
-  // when the search ends. The two never race: ~Listing takes the listing out of the kept set
-  // under its lock before it closes, and close_kept_dir_fds() runs on the program's thread only
-  // after the workers are joined, when every listing left is the program's alone.
+  // Its descriptor, kept by the plain layer (`fd_keeper`) during a per-drive search (else -1: it
+  // is opened again, one component at a time from the drive's root, when it is needed). Set
+  // before the listing is shared. Closed by whichever comes first: ~Listing, on the thread that
+  // lets go of the last hold (a read-ahead worker for what the program disposed of, else the
+  // program's thread), or PlainHost::close_kept_folders() when the search ends (see there).
   mutable int fd = -1;
+  mutable PlainHost* fd_keeper = nullptr;
   std::vector<uint32_t> order;  // its place in the walk's pre-order (read ahead only)
   // Kept listings (keeper.h): the keeper's clock just after the folder's watch was added, before
   // it was read (0: read unwatched, never kept), and the folder's own DOS time at that moment.
@@ -126,61 +126,25 @@ const Drive* drive_at(int n);
 int current_drive();
 
 // ---------------------------------------------------------------- opening on the host
-// A descriptor of the listing's directory: its own, or one opened again from the drive's root one
-// component at a time (never through a link) and checked to be the same directory. *owned says
-// whether the caller must close it. -1 when the directory cannot be reached any more.
-int dir_fd(const Listing& listing, bool* owned);
 // openat with O_NOATIME where the kernel allows it.
 int open_noatime(int dir, const char* name, int flags);
 // True when the descriptor (whose device is `dev`) is on a pseudo file system (proc, sysfs,
 // debugfs ...), or when that cannot be told.
 bool on_pseudo_fs(int fd, dev_t dev);
-// Opens the regular file `e` of `listing` for reading: a regular entry never through a link, a
-// link only when its target is a regular file on a disk file system. Never blocks, never opens a
-// device or FIFO through a link, never keeps anything that is not a regular file on a disk file
-// system. -1 with *error (2 not found, 5 access denied) on failure.
-int open_entry(const Listing& listing, const Entry& e, uint16_t* error);
-// The test hook (see set_open_hook), called with the host path about to be opened; not while
-// t_open_hook_called is set (a file call that called it already, before it took what was read
-// ahead, and then opens the file the plain way).
-void call_open_hook(const std::string& dir, std::string_view name);
-extern thread_local bool t_open_hook_called;
-// The test recorder (see set_host_recorder), on any thread, with a call and its host path.
-void record_host_call(char call, const std::string& dir, std::string_view name);
-// Reads a directory (see listing.cpp); `cancel`, when set, stops a long read early.
-// `opened`, when not -1, is the folder already open (then the read owns it).
+// The plain layer's read of a folder (PlainHost::read_listing) in the file system in force.
 std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
-                                           const std::string& host_dir,
-                                           const std::atomic<bool>* cancel = nullptr, int opened = -1);
+                                           const std::string& host_dir);
 // The DOS time and date of a host time (0 outside what DOS can show).
 uint32_t dos_time_date(int64_t seconds);
 // The entry `name` of the open folder `dir_fd` looked at again as a read would: its attribute and
 // flags into *e, its size and time into *size and *time_date (a link's from its target, a
 // folder's own; 0 where a read does not know them). `link` as the read found it.
 void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t* size, uint32_t* time_date);
-// The keeping layer's part in every folder's read, on any thread, once the folder is open as `fd`
-// (`st` its fstat) and before anything is read: it watches the folder (stamping `out`). False
-// when a read-ahead worker need not read it at all (it is kept: the program answers it from
-// there).
-bool keeping_before_read(const Listing* parent, int fd, const struct stat& st, Listing& out);
 // Approximate heap bytes a listing holds.
 size_t listing_bytes(const Listing& listing);
-// Set on the read-ahead's worker threads: the test hook is never called there.
+// Set on the read-ahead's worker threads: the test hook is never called there, and what they
+// could not have is no failure of the program's.
 extern thread_local bool t_worker_thread;
-// True while a per-drive search runs (between begin_drive_search and end_drive_search).
-bool in_drive_search();
-void set_drive_search_active(bool active);
-// Listings holding descriptors; closed at the end of a per-drive search.
-void keep_dir_fd(const Listing& listing, int fd);
-// The same, false (the descriptor left to the caller) past the cap.
-bool try_keep_dir_fd(const Listing& listing, int fd);
-void close_kept_dir_fds();
-
-// Fault counters, shared by the parts: each answers true when this call is the one that fails.
-bool fault_listing_entry(int entries_so_far);
-bool fault_open();
-bool listing_faults_armed();
-bool fault_read();
 
 // Memory ran out for a listing or a file the program asked for (see dosfs::out_of_memory; a
 // read-ahead worker's failure is not counted).

@@ -1,10 +1,5 @@
 // The KERNEL file calls: read-only opens of regular files through DOS paths, on a small table of
 // handles.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -12,7 +7,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/file_system.h"
-#include "platform/files/readahead.h"
+#include "platform/files/host.h"
 
 namespace dosfs::detail {
 namespace {
@@ -42,87 +37,8 @@ uint16_t resolve_file(const std::string& dos_path, FileRef* file) {
   return 0;
 }
 
-// What the entry's name stands for on the host now (following it when it is a link). False when
-// it cannot be looked up.
-bool stat_name(const FileRef& file, struct stat* now) {
-  const Listing& l = *file.listing;
-  const Entry& e = l.entries[file.index];
-  bool owned;
-  const int dir = dir_fd(l, &owned);
-  if (dir < 0) return false;
-  const std::string_view name = l.host_name(e);  // followed by a zero byte in `names`
-  const int r = ::fstatat(dir, name.data(), now, (e.flags & kEntryLink) ? 0 : AT_SYMLINK_NOFOLLOW);
-  if (owned) ::close(dir);
-  return r == 0;
-}
-
-// Whether a file's size, times and links are what they were when it was read.
-bool same_contents(const struct stat& now, const struct stat& was) {
-  return now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
-         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec && now.st_nlink == was.st_nlink;
-}
-
-// Whether a prepared file's descriptor still reaches a file with a link (one deleted or replaced
-// since has lost its link and moved its change time), and whether its size, times and links are
-// still what they were when it was read (`unchanged`). Changes nothing.
-bool still_linked(const FileAhead& ahead, struct stat* held, bool* unchanged) {
-  if (::fstat(ahead.fd, held) != 0 || held->st_nlink == 0) return false;
-  *unchanged = same_contents(*held, ahead.st);
-  return true;
-}
-
-// What file read-ahead has for the entry, checked to be what a plain open would meet, or null.
-// At a reopen it is the descriptor kept from the program's close of the same file: the name is
-// looked up again and the descriptor used only while the name stands for its (device, inode);
-// if the file's size or times changed, what was read ahead is dropped and the file read again
-// through the descriptor. Otherwise it is what the workers prepared: a file changed since it was
-// read ahead is opened the plain way.
-std::unique_ptr<FileAhead> prepared_file(const FileRef& file, bool reopen, bool* fresh) {
-  *fresh = false;
-  if (reopen) {
-    struct stat now;
-    if (stat_name(file, &now)) {
-      std::unique_ptr<FileAhead> parked = readahead::unpark(now.st_dev, now.st_ino);
-      if (parked && parked->fd < 0) {
-        // read whole, without a descriptor: it serves while the name's file is as it was read
-        if (same_contents(now, parked->st)) return parked;
-        readahead::dispose(std::move(parked));
-        return nullptr;
-      }
-      if (parked) {
-        struct stat held;
-        bool unchanged;
-        if (!still_linked(*parked, &held, &unchanged)) {
-          readahead::dispose(std::move(parked));
-          return nullptr;
-        }
-        if (!unchanged) {
-          std::free(parked->data);
-          parked->data = nullptr;
-          parked->length = 0;
-          parked->whole = false;
-          parked->st = held;
-        }
-        return parked;
-      }
-    }
-  }
-  std::unique_ptr<FileAhead> ahead(readahead::take_file(file.listing, file.index));
-  // what the workers prepared serves while the entry's name stands for the very file they read,
-  // as it was then (one look at the name, no descriptor needed)
-  struct stat now;
-  if (ahead && !(stat_name(file, &now) && now.st_dev == ahead->st.st_dev && now.st_ino == ahead->st.st_ino &&
-                 same_contents(now, ahead->st))) {
-    readahead::dispose(std::move(ahead));
-  }
-  *fresh = ahead != nullptr;
-  return ahead;
-}
-
-// Opens a file's entry for reading without blocking; only a regular file is kept. Answers a
-// handle or -1, with the DOS error in *error. While file read-ahead runs, what it has for the
-// file is used where it still names the same file; else the file is opened the plain way.
+// Opens a file's entry for reading through the host's layers (see host.h): answers a handle or -1,
+// with the DOS error in *error.
 HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reopen) {
   auto& f = files();
   int slot = -1;
@@ -132,48 +48,12 @@ HFILE open_host(const FileRef& file, uint16_t* error, bool reopenable, bool reop
     *error = ERROR_TOO_MANY_OPEN_FILES;
     return HFILE_ERROR;
   }
-  if (fault_open()) {
-    *error = ERROR_ACCESS_DENIED;
+  std::unique_ptr<HostFile> opened = fs().host().open(file, reopen, error);
+  if (!opened) {
+    if (*error == ERROR_PATH_NOT_FOUND) *error = ERROR_FILE_NOT_FOUND;
     return HFILE_ERROR;
   }
-  const bool ahead = readahead::files_active();
-  std::unique_ptr<FileAhead> opened;
-  bool fresh = false;
-  if (ahead) {
-    // the test hook sees the open whether what was read ahead serves it or not, once
-    const Listing& l = *file.listing;
-    call_open_hook(l.host_dir, l.host_name(l.entries[file.index]));
-    opened = prepared_file(file, reopen, &fresh);
-  }
-  if (!opened) {
-    struct HookCalled {
-      explicit HookCalled(bool called) { t_open_hook_called = called; }
-      ~HookCalled() { t_open_hook_called = false; }
-    } called(ahead);
-    // (an open that finds no descriptor free has what read-ahead holds given back first: see
-    // descriptors.h)
-    const int fd = open_entry(*file.listing, file.listing->entries[file.index], error);
-    if (fd < 0) {
-      if (*error == ERROR_PATH_NOT_FOUND) *error = ERROR_FILE_NOT_FOUND;
-      return HFILE_ERROR;
-    }
-    opened.reset(new (std::nothrow) FileAhead);
-    if (!opened) {
-      ::close(fd);
-      *error = ERROR_TOO_MANY_OPEN_FILES;
-      return HFILE_ERROR;
-    }
-    opened->fd = fd;
-    // The (device, inode) it is kept by across a close, and what a reopen checks.
-    if (ahead) ::fstat(fd, &opened->st);
-  }
-  // the outcome stands with what the workers prepared; under faults the program reads the file
-  // itself, call for call, where they strike
-  const FaultState& faults = fs().faults;
-  const bool armed = faults.faults.fail_open_number > 0 || faults.faults.fail_read_number > 0 ||
-                     faults.faults.fail_listing_after_entries >= 0;
-  const void* outcome = fresh && !armed ? opened->outcome : nullptr;
-  f.handles[slot] = Handle{std::move(opened), 0, reopenable && ahead, outcome};
+  f.handles[slot] = Handle{std::move(opened), 0, reopenable};
   *error = 0;
   return HFILE(kFirstHandle + slot);
 }
@@ -296,40 +176,20 @@ int _lread(HFILE file, void* buffer, unsigned count) {
   using namespace dosfs::detail;
   Handle* h = handle_of(file);
   if (h == nullptr || (buffer == nullptr && count > 0)) return -1;
-  if (fault_read()) return -1;
   if (count > unsigned(INT_MAX)) count = unsigned(INT_MAX);
-  // A chunk comes whole from what was read ahead, or whole from the file.
-  const FileAhead& a = *h->file;
-  const uint64_t at = uint64_t(h->position);
-  if (a.data && (a.whole || at + count <= a.length)) {
-    const size_t n = at >= a.length ? 0 : std::min<size_t>(count, a.length - at);
-    if (n) std::memcpy(buffer, a.data + at, n);
-    h->position += int64_t(n);
-    return int(n);
-  }
-  size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(a.fd, static_cast<char*>(buffer) + got, count - got, off_t(at + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (got == 0) return -1;
-      break;
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  h->position += int64_t(got);
-  return int(got);
+  const int n = fs().host().read(*h->file, buffer, count, uint64_t(h->position));
+  if (n > 0) h->position += n;
+  return n;
 }
 
 const void* dosfs::prepared_outcome(HFILE file) {
   const detail::Handle* h = detail::handle_of(file);
-  return h && h->position == 0 ? h->outcome : nullptr;
+  return h && h->position == 0 ? h->file->outcome : nullptr;
 }
 
 void dosfs::read_ahead_tests(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
                              size_t outcome_size) {
-  detail::readahead::set_file_test(mask, eligible, test, context, outcome_size);
+  detail::fs().ahead.set_file_test(mask, eligible, test, context, outcome_size);
 }
 
 int64_t _llseek(HFILE file, int64_t offset, int origin) {
@@ -340,18 +200,10 @@ int64_t _llseek(HFILE file, int64_t offset, int origin) {
   switch (origin) {
     case 0: break;
     case 1: base = h->position; break;
-    case 2: {
-      const FileAhead& a = *h->file;
-      struct stat st;
-      if (a.data && a.whole) {
-        base = int64_t(a.length);
-      } else if (::fstat(a.fd, &st) == 0) {
-        base = st.st_size;
-      } else {
-        return -1;
-      }
+    case 2:
+      base = fs().host().size(*h->file);
+      if (base < 0) return -1;
       break;
-    }
     default: return -1;
   }
   if (offset < 0 ? base + offset < 0 : base > INT64_MAX - offset) return -1;
@@ -363,15 +215,7 @@ HFILE _lclose(HFILE file) {
   using namespace dosfs::detail;
   Handle* h = handle_of(file);
   if (h == nullptr) return HFILE_ERROR;
-  // While file read-ahead runs, a file opened through OpenFile stays open for its reopen, and
-  // anything else is let go by a worker; otherwise it is closed here.
-  if (readahead::files_active()) {
-    if (h->reopenable) {
-      readahead::park(std::move(h->file));
-    } else {
-      readahead::dispose(std::move(h->file));
-    }
-  }
+  fs().host().close(std::move(h->file), h->reopenable);
   *h = Handle{};
   return 0;
 }

@@ -1,8 +1,8 @@
-// The file system's state as one object: the listing cache, the find searches' slots, the handle
-// table and the faults armed for tests. The DOS calls are thin wrappers that reach it through
-// fs(); reset() makes a new one. The read-ahead (readahead.h) and the kept folder descriptors
-// (host.cpp) belong to the per-drive search, which reset() ends first: its workers are joined and
-// what they prepared is let go before the old object is destroyed.
+// The file system's state as one object: the host's layers (host.h), the listing cache, the find
+// searches' slots, the handle table and the listings kept across searches. The DOS calls are thin
+// wrappers that reach it through fs(); reset() makes a new one. The read-ahead's workers and the
+// kept folder descriptors belong to its layers: reset() ends the per-drive search first, and the
+// old object's workers are joined and what they prepared let go before it is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,11 @@
 
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/host.h"
 #include "platform/files/keeper.h"
 #include "platform/files/readahead.h"
 
 namespace dosfs::detail {
-
-// ---------------------------------------------------------------- faults (tests)
-struct FaultState {
-  Faults faults;
-  int opens = 0;
-  int reads = 0;
-};
 
 // ---------------------------------------------------------------- the listing cache
 // Listings stay until the next listing_cache_reset(), with one bound: when a listing is asked for,
@@ -33,7 +27,6 @@ struct FaultState {
 // more than the depth of the tree plus a few. Directory parts of DOS paths resolved lately are
 // kept beside it and emptied with it.
 constexpr size_t kRecentKept = 8;
-constexpr int kMissesToReadAhead = 40;  // of the last 64
 struct CacheItem {
   bool drive_root;
   ListingPtr listing;
@@ -43,13 +36,6 @@ struct Cache {
   // by host path; a drive's root is listed without "." and "..", so it has a table of its own
   std::unordered_map<std::string, std::list<CacheItem>::iterator> index[2];
   std::unordered_map<std::string, DosDir> resolved;  // "C:\DOS\UTIL\" -> its listing
-  // With listings kept across searches the read-ahead begins once most of the last 64 folders
-  // asked for had to be read (with the text search's file filter, when it gave one by then).
-  bool read_ahead_deferred = false;
-  uint64_t kept_misses = 0;  // one bit a folder asked for, the latest lowest: 1 read, 0 kept
-  bool file_filter_set = false;
-  uint16_t file_mask = 0;
-  bool (*file_eligible)(const char*) = nullptr;
 };
 
 // ---------------------------------------------------------------- find first / find next
@@ -78,12 +64,6 @@ struct FindSlots {
 constexpr int kHandles = 32;
 constexpr HFILE kFirstHandle = 5;  // 0 to 4 were the standard devices
 
-// A regular file's entry in its folder's listing.
-struct FileRef {
-  ListingPtr listing;
-  uint32_t index = 0;
-};
-
 // What OF_REOPEN needs of an earlier OF_READ: the record's path does not hold a long one, so the
 // whole path and the entry it named are kept here, for a few records.
 struct Reopen {
@@ -94,18 +74,12 @@ struct Reopen {
 };
 constexpr int kReopens = 8;
 
-// An open handle: its descriptor belongs to `file`, together with what was read ahead of it
-// (nothing when the file was opened the plain way), and reads go through `position`, from what
-// was read ahead where that holds the whole chunk asked for.
+// An open handle: the file as the host's layers opened it, read from `position`.
 struct Handle {
-  std::unique_ptr<FileAhead> file;
+  std::unique_ptr<HostFile> file;
   int64_t position = 0;
-  // Opened through OpenFile while file read-ahead ran (so `file->st` names it): kept across its
-  // close for OF_REOPEN.
+  // Opened through OpenFile: the program may open it again (OF_REOPEN) after its close.
   bool reopenable = false;
-  // The search's test's outcome kept with the prepared file it was opened from, while that still
-  // stands for the file (null otherwise); it belongs to `file`.
-  const void* outcome = nullptr;
 };
 
 struct HandleTable {
@@ -116,7 +90,16 @@ struct HandleTable {
 
 // ---------------------------------------------------------------- the object
 struct FileSystem {
-  FaultState faults;
+  // The host's layers, bottom first (each is built on the one before it).
+  PlainHost plain;
+  RecordingHost recorded{plain};
+  ReadAheadHost ahead{recorded};
+  KeepingHost keeping{ahead, plain};
+  FaultHost faults{keeping};
+  Host& host() { return faults; }
+
+  // Declared after the layers, so destroyed before them: open handles hold what the read-ahead
+  // counts, and listings hold the plain layer's kept descriptors.
   Cache cache;
   FindSlots finds;
   HandleTable files;
@@ -124,6 +107,14 @@ struct FileSystem {
   std::unique_ptr<Keeper> keeper;
   bool keeper_made = false;
   int keep_override = -1;  // set_keep_listings: 1 on, 0 off, -1 as the environment says
+
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  ~FileSystem();  // ends the search first
+  // The per-drive search ends: the workers are joined and what they prepared let go, then the
+  // listing cache emptied and the folders' kept descriptors closed.
+  void end_search();
 };
 
 // The file system in force.

@@ -1,6 +1,7 @@
-// Opening on the host: every directory and file is opened relative to its parent folder's
-// descriptor, one component at a time, so no host path is ever longer than one name, no link
-// above the entry is followed, and what is opened is checked before anything is read.
+// The plain layer, the host calls themselves (see host.h): every directory and file is opened
+// relative to its parent folder's descriptor, one component at a time, so no host path is ever
+// longer than one name, no link above the entry is followed, and what is opened is checked before
+// anything is read. The listing of a folder is read by listing.cpp (PlainHost::read_listing).
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 
@@ -19,7 +22,7 @@
 #include "platform/files/dosfs.h"
 #include "platform/files/dosfs_internal.h"
 #include "platform/files/links.h"
-#include "platform/files/readahead.h"
+#include "platform/files/host.h"
 
 namespace dosfs::detail {
 namespace {
@@ -57,26 +60,6 @@ bool pseudo_type(unsigned long type) {
   }
 }
 
-struct DriveSearch {
-  std::mutex mutex;
-  std::atomic<bool> active{false};
-  std::unordered_set<const Listing*> kept;  // listings whose fd is open
-};
-DriveSearch& search_state() {
-  static DriveSearch s;
-  return s;
-}
-
-std::function<void(const std::string&)>& open_hook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
-
-std::function<void(char, const std::string&)>& host_recorder() {
-  static std::function<void(char, const std::string&)> recorder;
-  return recorder;
-}
-
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
 
 }  // namespace
@@ -98,54 +81,59 @@ int open_noatime(int dir, const char* name, int flags) {
 
 Listing::~Listing() {
   if (fd < 0) return;
-  auto& s = search_state();
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.kept.erase(this);
-  }
+  if (fd_keeper) fd_keeper->forget_folder(this);
   ::close(fd);
 }
 
-bool in_drive_search() { return search_state().active.load(std::memory_order_acquire); }
-
-void keep_dir_fd(const Listing& listing, int fd) {
-  if (!try_keep_dir_fd(listing, fd)) ::close(fd);
+HostFile::~HostFile() {
+  if (fd >= 0) ::close(fd);
+  if (share) --*share;
+  std::free(data);
+  std::free(outcome);
 }
 
-bool try_keep_dir_fd(const Listing& listing, int fd) {
+// ---------------------------------------------------------------- the kept folder descriptors
+bool PlainHost::try_keep_folder(const Listing& listing, int fd) {
+  if (!in_search()) return false;
   // As many as the search's share of the descriptors allows (see descriptors.h); past that a
   // folder is opened again from the drive's root when it is needed.
   const size_t cap = descriptor_plan().folders;
-  auto& s = search_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.kept.size() >= cap) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (kept_.size() >= cap) return false;
   try {
-    s.kept.insert(&listing);
+    kept_.insert(&listing);
   } catch (const std::bad_alloc&) {
     return false;
   }
   listing.fd = fd;
+  listing.fd_keeper = this;
   return true;
 }
 
-void close_kept_dir_fds() {
-  auto& s = search_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (const Listing* l : s.kept) {
+void PlainHost::keep_folder(const Listing& listing, int fd) {
+  if (!try_keep_folder(listing, fd)) ::close(fd);
+}
+
+void PlainHost::forget_folder(const Listing* listing) {
+  // ~Listing takes the listing out of the kept set under the lock before it closes, and
+  // close_kept_folders() runs only once no worker runs, when every listing left is the program's
+  // alone: the two never close one descriptor twice.
+  std::lock_guard<std::mutex> lock(mutex_);
+  kept_.erase(listing);
+}
+
+void PlainHost::close_kept_folders() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Listing* l : kept_) {
     ::close(l->fd);
     l->fd = -1;
+    l->fd_keeper = nullptr;
   }
-  s.kept.clear();
+  kept_.clear();
 }
 
-void set_drive_search_active(bool active) {
-  auto& s = search_state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.active = active;
-}
-
-namespace {
-int dir_fd_once(const Listing& listing, bool* owned) {
+// ---------------------------------------------------------------- opening
+int PlainHost::open_folder_once(const Listing& listing, bool* owned) {
   *owned = false;
   if (listing.fd >= 0) return listing.fd;
   int fd;
@@ -153,7 +141,7 @@ int dir_fd_once(const Listing& listing, bool* owned) {
     fd = ::open(listing.host_dir.c_str(), kDirFlags & ~O_NOFOLLOW);  // a drive's root may be a link
   } else {
     bool parent_owned;
-    const int parent = dir_fd_once(*listing.parent, &parent_owned);
+    const int parent = open_folder_once(*listing.parent, &parent_owned);
     if (parent < 0) return -1;
     const size_t slash = listing.host_dir.rfind('/');
     fd = ::openat(parent, listing.host_dir.c_str() + slash + 1, kDirFlags);
@@ -168,24 +156,25 @@ int dir_fd_once(const Listing& listing, bool* owned) {
   // A listing answered from the kept store keeps the descriptor it first needed until the search
   // ends: set by the program's thread while no worker runs (a worker may meet the listing as the
   // parent of a folder it reads; once workers run, `fd` changes no more).
-  if (listing.answered && !t_worker_thread && in_drive_search() && !readahead::active() &&
-      try_keep_dir_fd(listing, fd))
-    return fd;
+  if (listing.answered && !t_worker_thread && !shared_ && try_keep_folder(listing, fd)) return fd;
   *owned = true;
   return fd;
 }
 
-int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
+int PlainHost::open_folder(const Listing& listing, bool* owned) {
+  // The chain is opened again whole when the program's own open finds no descriptor free.
+  return open_or_give_back([&] { return open_folder_once(listing, owned); });
+}
+
+int PlainHost::open_entry_once(const Listing& listing, const Entry& e, struct stat* st, uint16_t* error) {
   *error = ERROR_ACCESS_DENIED;
   bool owned;
-  const int dir = dir_fd(listing, &owned);
+  const int dir = open_folder(listing, &owned);
   if (dir < 0) {
     *error = ERROR_PATH_NOT_FOUND;
     return -1;
   }
   const std::string_view name = listing.host_name(e);  // followed by a zero byte in `names`
-  call_open_hook(listing.host_dir, name);
-  record_host_call('O', listing.host_dir, name);
   constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = -1;
   if (!(e.flags & kEntryLink)) {
@@ -204,8 +193,7 @@ int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
   }
   if (owned) ::close(dir);  // errno stays what the open left (a close that succeeds keeps it)
   if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || on_pseudo_fs(fd, st.st_dev)) {
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || on_pseudo_fs(fd, st->st_dev)) {
     ::close(fd);
     *error = ERROR_ACCESS_DENIED;
     errno = 0;
@@ -214,36 +202,52 @@ int open_entry_once(const Listing& listing, const Entry& e, uint16_t* error) {
   *error = 0;
   return fd;
 }
-}  // namespace
 
-int dir_fd(const Listing& listing, bool* owned) {
-  // The chain is opened again whole when the program's own open finds no descriptor free.
-  return open_or_give_back([&] { return dir_fd_once(listing, owned); });
+std::unique_ptr<HostFile> PlainHost::open(const FileRef& file, bool, uint16_t* error) {
+  auto opened = std::unique_ptr<HostFile>(new (std::nothrow) HostFile);
+  if (!opened) {
+    *error = ERROR_TOO_MANY_OPEN_FILES;
+    return nullptr;
+  }
+  const int fd = open_or_give_back([&] { return open_entry_once(*file.listing, file.entry(), &opened->st, error); });
+  if (fd < 0) return nullptr;
+  opened->fd = fd;
+  return opened;
 }
 
-thread_local bool t_open_hook_called = false;
-
-void call_open_hook(const std::string& dir, std::string_view name) {
-  if (t_worker_thread || t_open_hook_called) return;
-  const auto& hook = open_hook();
-  if (hook) hook(name.empty() ? dir : join_host(dir, name));
+bool PlainHost::stat(const FileRef& file, struct stat* now) {
+  const Listing& l = *file.listing;
+  const Entry& e = file.entry();
+  bool owned;
+  const int dir = open_folder(l, &owned);
+  if (dir < 0) return false;
+  const std::string_view name = l.host_name(e);  // followed by a zero byte in `names`
+  const int r = ::fstatat(dir, name.data(), now, (e.flags & kEntryLink) ? 0 : AT_SYMLINK_NOFOLLOW);
+  if (owned) ::close(dir);
+  return r == 0;
 }
 
-void record_host_call(char call, const std::string& dir, std::string_view name) {
-  const auto& recorder = host_recorder();
-  if (recorder) recorder(call, name.empty() ? dir : join_host(dir, name));
+int PlainHost::read(HostFile& file, void* buffer, unsigned count, uint64_t at) {
+  if (count > unsigned(INT_MAX)) count = unsigned(INT_MAX);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(file.fd, static_cast<char*>(buffer) + got, count - got, off_t(at + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (got == 0) return -1;
+      break;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  return int(got);
 }
 
-int open_entry(const Listing& listing, const Entry& e, uint16_t* error) {
-  return open_or_give_back([&] { return open_entry_once(listing, e, error); });
+int64_t PlainHost::size(const HostFile& file) {
+  struct stat st;
+  return ::fstat(file.fd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
+
+void PlainHost::close(std::unique_ptr<HostFile> file, bool) { file.reset(); }
 
 }  // namespace dosfs::detail
-
-void dosfs::set_open_hook(std::function<void(const std::string& host_path)> hook) {
-  detail::open_hook() = std::move(hook);
-}
-
-void dosfs::set_host_recorder(std::function<void(char call, const std::string& host_path)> recorder) {
-  detail::host_recorder() = std::move(recorder);
-}

@@ -1,5 +1,6 @@
 // The keeping layer (see keeper.h).
 #include "platform/files/keeper.h"
+#include "platform/files/readahead.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@ namespace dosfs::detail {
 
 namespace {
 
-std::atomic<Keeper*> g_active{nullptr};
-
 // A listing made again from the store has no time of its own watch.
 constexpr uint32_t kNoWatchedTime = 0xFFFFFFFFu;  // never a DOS time and date
 
@@ -24,19 +23,11 @@ bool is_dots(const Entry& e) { return e.fields[0] == '.'; }
 
 }  // namespace
 
-Keeper* active_keeper() { return g_active.load(std::memory_order_acquire); }
-void set_active_keeper(Keeper* keeper) { g_active.store(keeper, std::memory_order_release); }
-
-bool keeping_before_read(const Listing* parent, int fd, const struct stat& st, Listing& out) {
-  Keeper* k = active_keeper();
-  return k ? k->before_read(parent, fd, st, out) : true;
-}
-
-std::unique_ptr<Keeper> Keeper::make(bool whatever_the_setting) {
+std::unique_ptr<Keeper> Keeper::make(PlainHost& host, bool whatever_the_setting) {
   const char* env = std::getenv("CORVANE_KEEP_LISTINGS");
   if (!whatever_the_setting && env && std::strcmp(env, "0") == 0) return nullptr;
   try {
-    auto k = std::make_unique<Keeper>(default_kept_budget(),
+    auto k = std::make_unique<Keeper>(host, default_kept_budget(),
                                       watch_budget(inotify_watch_limit(), inotify_watches_in_use()));
     if (!k->watch_.usable()) return nullptr;
     return k;
@@ -45,7 +36,7 @@ std::unique_ptr<Keeper> Keeper::make(bool whatever_the_setting) {
   }
 }
 
-Keeper::Keeper(size_t bytes, size_t watches) : watch_(watches), store_(bytes) {}
+Keeper::Keeper(PlainHost& host, size_t bytes, size_t watches) : host_(host), watch_(watches), store_(bytes) {}
 
 bool Keeper::begin_search() {
   std::lock_guard<std::mutex> hold(lock_);
@@ -116,7 +107,7 @@ Keeper::Check Keeper::still_true(const Kept& kept, const Listing& l) const {
     while (known != kept.checked.end() && known->first < i) ++known;
     if (!link && (!(e.attr & FA_DIRECTORY) || is_dots(e))) continue;
     if (!link && known != kept.checked.end() && known->first == i) continue;
-    if (fd < 0 && (fd = dir_fd(l, &owned)) < 0) return Check::Unreachable;
+    if (fd < 0 && (fd = host_.open_folder(l, &owned)) < 0) return Check::Unreachable;
     Entry now = e;
     uint32_t size = 0, time_date = 0;
     classify_again(fd, l.names.data() + e.host_offset, link, &now, &size, &time_date);
@@ -154,7 +145,7 @@ ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, uint32_
   } else {
     // A subfolder by its entry, never through a link; opened only when it must be.
     bool owned;
-    const int parent_fd = dir_fd(*parent, &owned);
+    const int parent_fd = host_.open_folder(*parent, &owned);
     if (parent_fd < 0) return nullptr;
     const std::string zname(name);
     const bool found = ::fstatat(parent_fd, zname.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -175,7 +166,7 @@ ListingPtr Keeper::find(const ListingPtr& parent, std::string_view name, uint32_
   l->watched_time = kNoWatchedTime;
   l->answered = true;
   if (fd >= 0) {
-    keep_dir_fd(*l, fd);  // the root's, opened above
+    host_.keep_folder(*l, fd);  // the root's, opened above
     *opened = -1;
   }
   const auto drop = [&] {
@@ -269,6 +260,77 @@ size_t Keeper::kept_folders() const {
 size_t Keeper::kept_bytes() const {
   std::lock_guard<std::mutex> hold(lock_);
   return store_.bytes();
+}
+
+// ---------------------------------------------------------------- the layer
+namespace {
+constexpr int kMissesToReadAhead = 40;  // of the last 64
+}  // namespace
+
+KeepingHost::KeepingHost(ReadAheadHost& below, PlainHost& plain)
+    : HostLayer(static_cast<Host&>(below)), ahead_(below), plain_(plain) {}
+
+void KeepingHost::begin_search(Keeper* keeper) {
+  keeper_ = keeper;
+  misses_ = 0;
+  // With something kept the read-ahead waits until most folders of late had to be read.
+  waiting_ = keeper && keeper->begin_search();
+  // every folder read in this search is watched before it is read
+  plain_.set_watcher(keeper);
+  if (waiting_) {
+    ahead_.place_listings();
+  } else {
+    ahead_.begin();
+  }
+}
+
+void KeepingHost::end_search() {
+  keeper_ = nullptr;
+  waiting_ = false;
+  plain_.set_watcher(nullptr);
+}
+
+void KeepingHost::read_files(uint16_t mask, bool (*eligible)(const char*)) {
+  if (waiting_) {
+    // A text search reads its files (and runs their tests) whether its listings were kept or
+    // not: the workers start at its first files phase, and read the folders ahead of the walk
+    // as when nothing is kept.
+    waiting_ = false;
+    keeper_->workers_read_kept();
+    ahead_.begin();
+  }
+  ahead_.set_file_filter(mask, eligible);
+}
+
+ListingPtr KeepingHost::list(const FolderRef& folder, int opened, const std::atomic<bool>* cancel) {
+  if (!keeper_) return below_.list(folder, opened, cancel);
+  ListingPtr listing;
+  // While the workers read a text search's files ahead, its listings are theirs first (the
+  // workers find the files of the folders they read, ahead of the walk); what is kept answers
+  // a name search, and any search without file read-ahead.
+  if (!ahead_.files_active()) {
+    if (auto kept = keeper_->find(folder.parent, folder.name, folder.index, folder.host_dir, &opened)) {
+      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
+      ahead_.place(*std::const_pointer_cast<Listing>(kept), folder.parent, folder.index);
+      listing = std::move(kept);
+    }
+  }
+  if (waiting_) {
+    misses_ = misses_ << 1 | (listing ? 0 : 1);
+    if (!listing && __builtin_popcountll(misses_) >= kMissesToReadAhead) {
+      // Most folders of late had to be read (the first search, a new or much changed part of the
+      // tree): the read-ahead starts now. A few changed folders among kept ones are read without
+      // it (its workers would cost more than they save).
+      waiting_ = false;
+      ahead_.begin();
+    }
+  }
+  if (!listing) {
+    listing = below_.list(folder, opened, cancel);
+    if (!listing) return nullptr;
+  }
+  keeper_->obtained(folder.parent, folder.index, *listing);
+  return listing;
 }
 
 }  // namespace dosfs::detail

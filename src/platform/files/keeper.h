@@ -1,7 +1,8 @@
 // The keeping layer: listings outlive the per-drive search that read them, and a later search's
 // find first of the same folder is answered from what was kept while nothing says the folder
-// changed. It sits under the search's listing cache (listing.cpp): on a miss there the cache asks
-// the keeper first, and hands it every listing it read (or took from the read-ahead) to keep.
+// changed. It sits under the search's listing cache (listing.cpp) and over the read-ahead (see
+// host.h): on a miss of the cache the keeper is asked first, and every listing the layers below
+// answer (read, or taken from the read-ahead) is handed to it to keep.
 //
 // What keeps a kept listing true:
 //  - a folder is kept only when its watch (watch.h) was added before it was read, and no event
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/host.h"
 #include "platform/files/kept.h"
 #include "platform/files/watch.h"
 
@@ -40,9 +42,10 @@ class Keeper {
  public:
   // Null when CORVANE_KEEP_LISTINGS is 0 (unless `whatever_the_setting`) or change notification
   // cannot be had.
-  static std::unique_ptr<Keeper> make(bool whatever_the_setting = false);
+  // `host` is the plain layer, which it opens folders through.
+  static std::unique_ptr<Keeper> make(PlainHost& host, bool whatever_the_setting = false);
   // `bytes` for the listings, `watches` at most (tests give small ones).
-  Keeper(size_t bytes, size_t watches);
+  Keeper(PlainHost& host, size_t bytes, size_t watches);
 
   // A per-drive search begins (the program's thread); true when something is kept.
   bool begin_search();
@@ -64,7 +67,10 @@ class Keeper {
   // is marked true where its watch shows it is.
   void obtained(const ListingPtr& parent, uint32_t index, const Listing& listing);
 
-  // Any thread, before a folder open as `fd` is read (see keeping_before_read).
+  // The keeper's part in every folder's read, on any thread, once the folder is open as `fd`
+  // (`st` its fstat) and before anything is read: it watches the folder (stamping `out`). False
+  // when a read-ahead worker need not read it at all (it is kept: the program answers it from
+  // there).
   bool before_read(const Listing* parent, int fd, const struct stat& st, Listing& out);
 
   ChangeWatch& watch() { return watch_; }
@@ -93,6 +99,7 @@ class Keeper {
   enum class Check { True, Changed, Unreachable };
   Check still_true(const Kept& kept, const Listing& listing) const;
 
+  PlainHost& host_;
   ChangeWatch watch_;
   // Over the store: workers look into it, the program's thread changes it (its own looks need no
   // lock). Workers look only in a search that began with something kept (set before they start).
@@ -111,9 +118,31 @@ class Keeper {
   } last_;
 };
 
-// The keeper of the per-drive search running now (null when none, or keeping is off); set by the
-// program's thread only while no worker runs.
-Keeper* active_keeper();
-void set_active_keeper(Keeper* keeper);
+class ReadAheadHost;
+
+// The keeping layer over the read-ahead: the listings of a per-drive search come from its keeper
+// where they are kept, else from the layers below, and what those answer is handed to the keeper.
+// A search that begins with something kept has the read-ahead wait until most of the last 64
+// folders asked for had to be read (a search answered from what is kept has nothing to read
+// ahead), or until a text search's first files phase: its workers find its files ahead of the
+// walk only in folders they read themselves.
+class KeepingHost final : public HostLayer {
+ public:
+  KeepingHost(ReadAheadHost& below, PlainHost& plain);
+  // A per-drive search begins with `keeper` (null: nothing is kept) or ends (the program's thread,
+  // while no worker runs). The read-ahead begins here unless it waits.
+  void begin_search(Keeper* keeper);
+  void end_search();
+  // A text search's files phase: the read-ahead begins now if it waited, and reads its files.
+  void read_files(uint16_t mask, bool (*eligible)(const char* short_name));
+  ListingPtr list(const FolderRef& folder, int opened, const std::atomic<bool>* cancel) override;
+
+ private:
+  ReadAheadHost& ahead_;
+  PlainHost& plain_;
+  Keeper* keeper_ = nullptr;
+  bool waiting_ = false;  // the read-ahead waits to begin
+  uint64_t misses_ = 0;   // one bit a folder asked for, the latest lowest: 1 read, 0 kept
+};
 
 }  // namespace dosfs::detail

@@ -4,6 +4,7 @@
 #include "platform/files/descriptors.h"
 
 #include "platform/files/dosfs_internal.h"
+#include "platform/files/host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -187,14 +188,14 @@ int open_link_entry(const Listing& listing, int dir, const Entry& e, int flags, 
   return -1;
 }
 
-bool link_may_be_named(const Listing& listing, const Entry& e) {
+bool link_may_be_named(Host& host, const Listing& listing, const Entry& e) {
   // Links to folders and special entries (dangling links, links to devices) are named as links.
   if (!(e.flags & kEntryLink) || (e.attr & (FA_DIRECTORY | FA_SYSTEM))) return true;
   const int fd = open_or_give_back([&] {
     bool owned;
-    const int dir = dir_fd(listing, &owned);
+    const int dir = host.open_folder(listing, &owned);
     if (dir < 0) {
-      errno = 0;  // dir_fd has given back what it could already
+      errno = 0;  // open_folder has given back what it could already
       return -1;
     }
     LinkEnd end;

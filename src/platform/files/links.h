@@ -38,11 +38,13 @@ int open_link_in_drive(int dir, const std::string& dir_path, const std::string& 
 
 struct Listing;
 struct Entry;
+class Host;
 // The rule for the link `e` of `listing` (whose folder's descriptor is `dir`), with the chain of
 // folders taken from the listing and its parents and the test hook called on the way.
 int open_link_entry(const Listing& listing, int dir, const Entry& e, int flags, LinkEnd* end);
 // corvane-path's question: may the link `e` of `listing` be named? A link to a file only where
-// it could be read; a link to a folder, a dangling link or a link to a device always.
-bool link_may_be_named(const Listing& listing, const Entry& e);
+// it could be read; a link to a folder, a dangling link or a link to a device always. The folder
+// is opened through `host`.
+bool link_may_be_named(Host& host, const Listing& listing, const Entry& e);
 
 }  // namespace dosfs::detail

@@ -41,8 +41,6 @@ uint32_t dos_time_date(int64_t seconds) {
 
 namespace {
 
-FaultState& fault_state() { return fs().faults; }
-
 // ---------------------------------------------------------------- reading a directory
 struct linux_dirent64 {
   uint64_t d_ino;
@@ -145,11 +143,10 @@ void classify_again(int dir_fd, const char* name, bool link, Entry* e, uint32_t*
 // Reads a directory: a drive's root by its path (it may be a link), any other directory as the
 // entry `name` of its parent's descriptor, never through a link. A listing that cannot be read is
 // not `ok`; null only when memory ran out before there was one.
-std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
-                                           const std::string& host_dir, const std::atomic<bool>* cancel,
-                                           int opened) {
+std::shared_ptr<Listing> PlainHost::read_listing(const ListingPtr& parent, std::string_view name,
+                                                 const std::string& host_dir, const std::atomic<bool>* cancel,
+                                                 int opened) {
   ++g_listing_reads;
-  record_host_call('L', host_dir, {});
   std::shared_ptr<Listing> listing;
   try {
     listing = std::make_shared<Listing>();
@@ -169,13 +166,12 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
       return root >= 0 || errno != EPERM ? root : ::open(host_dir.c_str(), kFlags);
     }
     bool owned;
-    const int parent_fd = dir_fd(*parent, &owned);
+    const int parent_fd = open_folder(*parent, &owned);
     if (parent_fd < 0) {
       parent_lost = true;
-      errno = 0;  // dir_fd has given back what it could already
+      errno = 0;  // open_folder has given back what it could already
       return -1;
     }
-    call_open_hook(parent->host_dir, name);
     const std::string zname(name);
     const int child = open_noatime(parent_fd, zname.c_str(), kFlags | O_NOFOLLOW);
     if (owned) ::close(parent_fd);
@@ -194,7 +190,7 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   listing->pseudo = on_pseudo_fs(fd, st.st_dev);
-  if (!keeping_before_read(parent.get(), fd, st, *listing)) {
+  if (watcher_ && !watcher_->before_read(parent.get(), fd, st, *listing)) {
     ::close(fd);
     return listing;
   }
@@ -215,12 +211,17 @@ std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string
     l.ok = false;
     return listing;
   }
-  if (in_drive_search()) {
-    keep_dir_fd(*listing, fd);
-  } else {
-    ::close(fd);
-  }
+  keep_folder(*listing, fd);  // (closed outside a search)
   return listing;
+}
+
+ListingPtr PlainHost::list(const FolderRef& folder, int opened, const std::atomic<bool>* cancel) {
+  return read_listing(folder.parent, folder.name, folder.host_dir, cancel, opened);
+}
+
+std::shared_ptr<Listing> read_listing_from(const ListingPtr& parent, std::string_view name,
+                                           const std::string& host_dir) {
+  return fs().plain.read_listing(parent, name, host_dir);
 }
 
 size_t listing_bytes(const Listing& l) {
@@ -328,10 +329,6 @@ bool fill_listing_in(Listing& out, int fd, bool drive_root, const std::atomic<bo
         off += d->d_reclen;
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (fault_listing_entry(static_cast<int>(raw.size()))) {
-          if (fault_state().faults.listing_fails_for_memory) note_out_of_memory();
-          return false;
-        }
         const size_t length = std::strlen(name);
         raw.push_back(RawEntry{blocks.add(name, length), uint16_t(length), d->d_type});
         name_bytes += length + 1;
@@ -439,26 +436,12 @@ void trim_cache(const std::string& wanted) {
       c.index[it->drive_root].erase(dir);
       ListingPtr gone = std::move(it->listing);
       it = c.items.erase(it);
-      readahead::dispose(std::move(gone));
+      fs().ahead.dispose(std::move(gone));
     }
   }
 }
 
 }  // namespace
-
-bool fault_listing_entry(int entries_so_far) {
-  const int limit = fault_state().faults.fail_listing_after_entries;
-  return limit >= 0 && entries_so_far >= limit;
-}
-bool listing_faults_armed() { return fault_state().faults.fail_listing_after_entries >= 0; }
-bool fault_open() {
-  auto& f = fault_state();
-  return f.faults.fail_open_number > 0 && ++f.opens == f.faults.fail_open_number;
-}
-bool fault_read() {
-  auto& f = fault_state();
-  return f.faults.fail_read_number > 0 && ++f.reads == f.faults.fail_read_number;
-}
 
 const Entry* Listing::find(std::string_view upper_name) const {
   uint8_t key[11];
@@ -502,77 +485,8 @@ ListingPtr cached_listing(const ListingPtr& parent, std::string_view name, uint3
     return found->second->listing;
   }
   trim_cache(host_dir);
-  ListingPtr listing;
-  bool ahead = readahead::active() || c.read_ahead_deferred;
-  std::vector<uint32_t> order;
-  if (ahead && parent) {
-    try {
-      order = parent->order;
-      order.push_back(1);
-      order.push_back(entry_index);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-  }
-  // What was kept from an earlier search, while it is still true (with a listing fault armed the
-  // listing is read the plain way, where the fault strikes).
-  Keeper* keeper = listing_faults_armed() ? nullptr : active_keeper();
-  int opened = -1;
-  // While the workers read a text search's files ahead, its listings are theirs first (the
-  // workers find the files of the folders they read, ahead of the walk); what is kept answers
-  // a name search, and any search without file read-ahead.
-  if (keeper && !readahead::files_active()) {
-    if (auto kept = keeper->find(parent, name, entry_index, host_dir, &opened)) {
-      // Its subfolders are not read ahead: most are kept too, and the rest are read when asked.
-      if (ahead) std::const_pointer_cast<Listing>(kept)->order = std::move(order);
-      listing = std::move(kept);
-    }
-  }
-  if (keeper && c.read_ahead_deferred) c.kept_misses = c.kept_misses << 1 | (listing ? 0 : 1);
-  if (!listing && c.read_ahead_deferred && __builtin_popcountll(c.kept_misses) >= kMissesToReadAhead) {
-    // Most folders of late had to be read (the first search, a new or much changed part of the
-    // tree): the read-ahead starts now. A few changed folders among kept ones are read without
-    // it (its workers would cost more than they save).
-    c.read_ahead_deferred = false;
-    readahead::begin();
-    if (c.file_filter_set) readahead::set_file_filter(c.file_mask, c.file_eligible);
-    ahead = readahead::active();
-  }
-  if (!listing && ahead) {
-    try {
-      // With a listing fault armed the listing is read the plain way, where the fault strikes.
-      if (!listing_faults_armed()) listing = readahead::take_listing(parent, entry_index, order);
-      if (listing && parent) {
-        // Only while the name still stands for the folder that was read ahead.
-        bool owned;
-        const int dir = dir_fd(*parent, &owned);
-        struct stat st;
-        const std::string zname(name);
-        if (dir < 0 || ::fstatat(dir, zname.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            st.st_dev != listing->dev || st.st_ino != listing->ino) {
-          listing.reset();
-        }
-        if (owned && dir >= 0) ::close(dir);
-      }
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  if (listing && opened >= 0) {
-    ::close(opened);  // taken from the read-ahead instead
-    opened = -1;
-  }
-  if (!listing) {
-    auto read = read_listing_from(parent, name, host_dir, nullptr, opened);
-    if (!read) return nullptr;
-    if (ahead) {
-      read->order = std::move(order);
-      readahead::listing_available(read);
-    }
-    listing = std::move(read);
-    if (keeper) keeper->obtained(parent, entry_index, *listing);
-  } else if (keeper && listing->watch_stamp != 0) {
-    keeper->obtained(parent, entry_index, *listing);
-  }
+  ListingPtr listing = fs().host().list(FolderRef{parent, entry_index, name, host_dir}, -1, nullptr);
+  if (!listing) return nullptr;
   c.items.push_front(CacheItem{drive_root, listing});
   try {
     index[host_dir] = c.items.begin();
@@ -625,7 +539,7 @@ bool resolve_dir(const std::string& dos_dir, DosDir* out) try {
   if (keep) {
     if (resolved().size() >= kResolvedKept) {
       // the last holds on folders passed go to the read-ahead's workers to let go, if they run
-      for (auto& kept : resolved()) readahead::dispose(std::move(kept.second.listing));
+      for (auto& kept : resolved()) fs().ahead.dispose(std::move(kept.second.listing));
       resolved().clear();
     }
     try {
@@ -711,6 +625,18 @@ void clear_listings() {
   resolved().clear();
 }
 
+void FileSystem::end_search() {
+  ahead.end();  // joins the workers, lets go of what they prepared and of parked files
+  keeping.end_search();
+  plain.end_search();
+  cache.items.clear();
+  cache.index[0].clear();
+  cache.index[1].clear();
+  cache.resolved.clear();
+  plain.close_kept_folders();  // listings still held elsewhere open their folder again when asked
+}
+
+FileSystem::~FileSystem() { end_search(); }
 
 // ---------------------------------------------------------------- find first / find next
 namespace {
@@ -726,7 +652,7 @@ uint32_t get32(const uint8_t* p) {
 
 void release(FindSlot& slot) {
   slot.owner = nullptr;
-  readahead::dispose(std::move(slot.listing));
+  fs().ahead.dispose(std::move(slot.listing));
   slot.listing.reset();
 }
 
@@ -823,37 +749,18 @@ int find_next(uint8_t* record) {
 void listing_cache_reset() { detail::clear_listings(); }
 
 void begin_drive_search() {
-  detail::readahead::end();
-  detail::set_active_keeper(nullptr);
-  detail::clear_listings();
-  detail::set_drive_search_active(true);
   auto& f = detail::fs();
-  f.cache.read_ahead_deferred = false;
-  f.cache.file_filter_set = false;
+  f.end_search();
+  f.plain.begin_search();
   if (!f.keeper_made && f.keep_override != 0) {
-    f.keeper = detail::Keeper::make(f.keep_override == 1);
+    f.keeper = detail::Keeper::make(f.plain, f.keep_override == 1);
     f.keeper_made = true;
   }
-  bool defer = false;
-  if (f.keeper && f.keep_override != 0) {
-    // With something kept the read-ahead waits until most folders of late had to be read: a
-    // search answered from the store has nothing to read ahead.
-    defer = f.keeper->begin_search();
-    detail::set_active_keeper(f.keeper.get());
-  }
-  f.cache.read_ahead_deferred = defer;
-  f.cache.kept_misses = 0;
-  if (!defer) detail::readahead::begin();
+  // (the read-ahead begins here, or waits for what is kept to run out)
+  f.keeping.begin_search(f.keep_override != 0 ? f.keeper.get() : nullptr);
 }
 
-void end_drive_search() {
-  detail::readahead::end();  // joins the workers, lets go of what they prepared and of parked files
-  detail::set_active_keeper(nullptr);
-  detail::fs().cache.read_ahead_deferred = false;
-  detail::set_drive_search_active(false);
-  detail::clear_listings();
-  detail::close_kept_dir_fds();  // listings still held elsewhere open their folder again when asked
-}
+void end_drive_search() { detail::fs().end_search(); }
 
 void set_keep_listings(int on, size_t bytes, size_t watches) {
   auto& f = detail::fs();
@@ -861,7 +768,7 @@ void set_keep_listings(int on, size_t bytes, size_t watches) {
   if (bytes == 0 && watches == 0) return;
   f.keeper.reset();
   f.keeper = std::make_unique<detail::Keeper>(
-      bytes ? bytes : detail::default_kept_budget(),
+      f.plain, bytes ? bytes : detail::default_kept_budget(),
       watches ? watches : detail::watch_budget(detail::inotify_watch_limit(), detail::inotify_watches_in_use()));
   f.keeper_made = true;
 }
@@ -878,32 +785,17 @@ KeptCounts kept_counts() {
 
 uint64_t listing_reads() { return detail::g_listing_reads.load(); }
 
-void set_read_ahead(int threads, int files) { detail::readahead::set_threads(threads, files); }
-void read_ahead_wait_idle() { detail::readahead::wait_idle(); }
+void set_read_ahead(int threads, int files) { detail::set_read_ahead_threads(threads, files); }
+void read_ahead_wait_idle() { detail::fs().ahead.wait_idle(); }
 
 void read_ahead_files(uint16_t mask, bool (*eligible)(const char* short_name)) {
-  auto& c = detail::fs().cache;
-  if (c.read_ahead_deferred) {
-    // A text search reads its files (and runs their tests) whether its listings were kept or
-    // not: the workers start at its first files phase, and read the folders ahead of the walk
-    // as when nothing is kept.
-    c.read_ahead_deferred = false;
-    if (auto& f = detail::fs(); f.keeper) f.keeper->workers_read_kept();
-    detail::readahead::begin();
-  }
-  detail::readahead::set_file_filter(mask, eligible);
+  detail::fs().keeping.read_files(mask, eligible);
 }
 
 int find_searches_in_use() {
   int n = 0;
   for (const auto& s : detail::finds().slots) n += s.listing ? 1 : 0;
   return n;
-}
-
-void set_faults(const Faults& faults) {
-  auto& f = detail::fault_state();
-  f = detail::FaultState{};
-  f.faults = faults;
 }
 
 bool resolve_path(const std::string& dos_path, std::string* host_path, bool* leads_out) try {
@@ -921,7 +813,7 @@ bool resolve_path(const std::string& dos_path, std::string* host_path, bool* lea
   const detail::Entry* e = where.listing->find(last);
   if (!e) return false;
   // A link to a file is named only where it could be read: inside its drive.
-  if (!detail::link_may_be_named(*where.listing, *e)) {
+  if (!detail::link_may_be_named(detail::fs().host(), *where.listing, *e)) {
     if (leads_out) *leads_out = true;
     return false;
   }

@@ -1,10 +1,11 @@
-// The read-ahead engine (see readahead.h). One queue of work in the walk's pre-order: a folder's
+// The read-ahead layer (see readahead.h). One queue of work in the walk's pre-order: a folder's
 // listing comes before its files, its files before its subfolders, each subfolder's whole subtree
 // before the next one. Workers always take the earliest job, so they stay just ahead of the
 // walk; whatever the walk has passed by is thrown away.
 #include "platform/files/readahead.h"
 
 #include "platform/files/descriptors.h"
+#include "platform/files/dosfs_internal.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -29,9 +30,8 @@ namespace dosfs::detail {
 
 thread_local bool t_worker_thread = false;
 
-
+// The engine's parts, named apart from the rest of the file system.
 namespace readahead {
-namespace {
 
 using Order = std::vector<uint32_t>;
 
@@ -111,7 +111,7 @@ struct Job {
   std::string host;    // a folder's host path
   std::atomic<int> state{Pending};
   ListingPtr listing;                // a folder's result
-  std::unique_ptr<FileAhead> file;   // a file's result
+  std::unique_ptr<HostFile> file;   // a file's result
   BudgetHold hold;                   // what the result counts against the budget while Done
   bool (*files_with)(const char*) = nullptr;  // a folder's: the filter its files were queued with
 };
@@ -155,13 +155,19 @@ struct FileJobs {
 //    becomes Done, given back as the program takes the result, the walk passes the job or a
 //    later job evicts it; a job's end gives back whatever it still holds. With no job left the
 //    budget is zero. The descriptors of files read-ahead keeps open are counted apart
-//    (`fds_out`, by each FileAhead that is `counted`, until it closes them), so that both
+//    (`fds_out`, by each HostFile whose `share` it is, until it closes them), so that both
 //    together stay within max_fds.
 //  - end() stops and joins every worker before it lets go of any job, prepared file or listing,
-//    and the file system closes the folders' kept descriptors (close_kept_dir_fds) only after
-//    end(): no worker ever uses a descriptor that is closed or reused.
+//    and only then tells the layers below that they are the program's alone again; the plain
+//    layer closes the folders' kept descriptors (close_kept_folders) only after that: no worker
+//    ever uses a descriptor that is closed or reused.
+}  // namespace readahead
+using namespace readahead;
+
 struct Engine {
-  Budget budget;  // first: the jobs' holds give back into it as the tables go
+  explicit Engine(Host& host) : below(host) {}
+  Host& below;    // what the workers call
+  Budget budget;  // first of the rest: the jobs' holds give back into it as the tables go
   std::mutex mutex;
   std::condition_variable work;  // workers wait here
   std::condition_variable done;  // the program (and tests) wait here for a running job
@@ -190,32 +196,34 @@ struct Engine {
   // What the program has finished with, let go by the workers (closing and freeing off the
   // program's thread).
   std::vector<JobPtr> trash_jobs;
-  std::vector<std::unique_ptr<FileAhead>> trash_files;
+  std::vector<std::unique_ptr<HostFile>> trash_files;
   std::vector<ListingPtr> trash_listings;
-};
-std::vector<std::unique_ptr<FileAhead>> g_disposed;  // the program's thread only
-std::vector<ListingPtr> g_disposed_listings;         // the program's thread only
-int g_takes_since_lock = 0;                          // the program's thread only
-size_t g_taken_bytes = 0;                            // taken results' budget not yet given back
-int g_taken_fds = 0;                                 // (the program's thread only)
-bool (*g_files_with)(const char*) = nullptr;         // the file filter; the program's thread only
 
-// Files the program closed during the search, kept open for its reopen of the same file: by the
-// (device, inode) they were opened as, the few used last. The program's thread only.
-struct Parked {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  uint64_t last_use = 0;
-  std::unique_ptr<FileAhead> file;
+  // The program's thread only:
+  // what it has finished with, handed to the workers to let go a few at a time;
+  std::vector<std::unique_ptr<HostFile>> disposed;
+  std::vector<ListingPtr> disposed_listings;
+  // its takes since its last turn at the lock, and their budget not yet given back;
+  int takes_since_lock = 0;
+  size_t taken_bytes = 0;
+  int taken_fds = 0;
+  bool (*files_with)(const char*) = nullptr;  // the file filter
+  // the files it closed during the search, kept open for its reopen of the same file: by the
+  // (device, inode) they were opened as, the few used last.
+  struct Parked {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t last_use = 0;
+    std::unique_ptr<HostFile> file;
+  };
+  static constexpr int kParked = 8;
+  Parked parked[kParked];
+  uint64_t park_clock = 0;
 };
-constexpr int kParked = 8;
-Parked g_parked[kParked];
-uint64_t g_park_clock = 0;
-Engine& engine() {
-  static Engine e;
-  return e;
-}
 
+namespace {
+
+// The tests' settings (set_read_ahead_threads).
 int g_threads_override = -1;
 int g_files_override = -1;
 
@@ -348,18 +356,18 @@ void hand_over_disposed(Engine& e) {
   // The workers are behind, or the finished files' descriptors would pass their share (half of it
   // here, the other half for the files the program gathers before it hands them over again).
   if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash ||
-      e.trash_files.size() + g_disposed.size() > size_t(descriptor_plan().disposed) / 2)
+      e.trash_files.size() + e.disposed.size() > size_t(descriptor_plan().disposed) / 2)
     return;
   try {
-    for (auto& d : g_disposed) e.trash_files.push_back(std::move(d));
+    for (auto& d : e.disposed) e.trash_files.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
   }
-  g_disposed.clear();
+  e.disposed.clear();
   try {
-    for (auto& d : g_disposed_listings) e.trash_listings.push_back(std::move(d));
+    for (auto& d : e.disposed_listings) e.trash_listings.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
   }
-  g_disposed_listings.clear();
+  e.disposed_listings.clear();
   if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() + e.trash_listings.size() >= 32) {
     e.work.notify_one();
   }
@@ -377,34 +385,22 @@ void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
   if (e.idle > 0 && !e.full && !kids.empty()) e.work.notify_all();
 }
 
-std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& en) {
-  auto& e = engine();
+std::unique_ptr<HostFile> read_file_start(Engine& e, const JobPtr& job) {
   if (!reserve_fd(e)) return nullptr;  // the program opens it itself
   uint16_t error;
-  const int fd = open_entry(folder, en, &error);
-  if (fd < 0) {
-    --e.fds_out;
-    return nullptr;
-  }
-  auto f = std::unique_ptr<FileAhead>(new (std::nothrow) FileAhead);
+  std::unique_ptr<HostFile> f = e.below.open(FileRef{job->parent, job->index}, false, &error);
   if (!f) {
-    ::close(fd);
     --e.fds_out;
     return nullptr;
   }
-  f->fd = fd;
-  f->counted = true;
-  if (::fstat(fd, &f->st) != 0) return nullptr;
+  f->share = &e.fds_out;
   const size_t want = f->st.st_size < off_t(kFileStart) ? size_t(f->st.st_size) + 1 : kFileStart;
   f->data = static_cast<char*>(std::malloc(want));
   if (!f->data) return nullptr;
   size_t got = 0;
   while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
-    const ssize_t n = ::pread(fd, f->data + got, want - got, off_t(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return nullptr;
-    }
+    const int n = e.below.read(*f, f->data + got, unsigned(want - got), got);
+    if (n < 0) return nullptr;
     if (n == 0) {
       f->whole = true;
       break;
@@ -420,7 +416,7 @@ std::unique_ptr<FileAhead> read_file_start(const Listing& folder, const Entry& e
 // waits again), so that what the walk needs first is prepared first; the lock is held. Looks at
 // the few latest jobs only.
 bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
-                 std::vector<std::unique_ptr<FileAhead>>* trash_files) {
+                 std::vector<std::unique_ptr<HostFile>>* trash_files) {
   int looked = 0;
   for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
     if (!(earliest < it->first)) return false;
@@ -464,8 +460,7 @@ struct FileTest {
 
 // Reads a file job's start and runs the search's test over it; no lock is held.
 void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
-  const Entry& en = job->parent->entries[job->index];
-  std::unique_ptr<FileAhead> file = read_file_start(*job->parent, en);
+  std::unique_ptr<HostFile> file = read_file_start(e, job);
   if (file && t.test) {
     // a failure to get memory only leaves the file without an outcome (the program then scans
     // it itself)
@@ -486,8 +481,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
       if (all) {
         std::memcpy(all, file->data, length);
         while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
-          const ssize_t n = ::pread(file->fd, all + length, size + 1 - length, off_t(length));
-          if (n < 0 && errno == EINTR) continue;
+          const int n = e.below.read(*file, all + length, unsigned(size + 1 - length), length);
           if (n <= 0) {
             whole = n == 0;
             break;
@@ -512,7 +506,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   if (file && file->whole) {
     ::close(file->fd);
     file->fd = -1;
-    file->counted = false;
+    file->share = nullptr;
     --e.fds_out;
   }
   if (!file) {
@@ -521,7 +515,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
     // (its descriptor, if it keeps one, is counted in fds_out)
-    job->hold.take(e.budget, file->length + sizeof(FileAhead) + (file->outcome ? t.size : 0), 0);
+    job->hold.take(e.budget, file->length + sizeof(HostFile) + (file->outcome ? t.size : 0), 0);
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -532,10 +526,9 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   wake_waiters(e);
 }
 
-void worker() {
+void worker(Engine& e) {
   t_worker_thread = true;
   pthread_setname_np(pthread_self(), "read-ahead");  // apart from the program's thread in a profile
-  auto& e = engine();
   for (;;) {
     JobPtr job;
     JobPtr batch[kBatch];
@@ -545,7 +538,7 @@ void worker() {
     FileTest test;
     std::map<Order, JobPtr>::iterator next;
     std::vector<JobPtr> trash_jobs;
-    std::vector<std::unique_ptr<FileAhead>> trash_files;
+    std::vector<std::unique_ptr<HostFile>> trash_files;
     std::vector<ListingPtr> trash_listings;
     {
       auto lock = hold(e.mutex);
@@ -621,9 +614,10 @@ void worker() {
     const bool reserved = reserve_fd(e);
     try {
       if (reserved) {
-        auto l = read_listing_from(job->parent, job->parent->host_name(en), job->host, &e.stopping);
+        auto l = e.below.list(FolderRef{job->parent, job->index, job->parent->host_name(en), job->host}, -1,
+                              &e.stopping);
         if (l && l->ok) {
-          l->order = job->order;
+          std::const_pointer_cast<Listing>(l)->order = job->order;  // not shared yet
           listing = std::move(l);
         }
       }
@@ -649,80 +643,13 @@ void worker() {
   }
 }
 
-}  // namespace
-
-void begin() {
-  end();
-  auto& e = engine();
-  // The workers and what they hold take only what leaves the program's reserve free.
-  // A test's own count stands whatever the descriptors are: the program's own calls then find
-  // their room by having the workers' holdings given back.
-  const int wanted = wanted_threads();
-  const DescriptorPlan& plan = plan_search_descriptors(wanted);
-  const int n = g_threads_override >= 0 ? wanted : plan.workers;
-  if (n == 0) return;
-  e.max_fds = std::max(plan.held, 1);
-  auto lock = hold(e.mutex);
-  e.stopping = false;
-  for (int i = 0; i < n; ++i) {
-    try {
-      e.threads.emplace_back(worker);
-    } catch (const std::exception&) {
-      break;  // a thread limit: fewer workers, or none (then read-ahead is off)
-    }
-  }
-  e.active = !e.threads.empty();
-  e.with_files = e.active && files_wanted();
-}
-
-void end() {
-  auto& e = engine();
-  {
-    auto lock = hold(e.mutex);
-    e.stopping = true;
-    e.active = false;
-    e.with_files = false;
-  }
-  e.work.notify_all();
-  e.done.notify_all();
-  for (auto& t : e.threads) t.join();
-  for (Parked& p : g_parked) p = Parked{};
-  e.budget.bytes -= g_taken_bytes;
-  e.budget.fds -= g_taken_fds;
-  g_taken_bytes = 0;
-  g_taken_fds = 0;
-  auto lock = hold(e.mutex);
-  e.threads.clear();
-  g_disposed.clear();
-  g_disposed_listings.clear();
-  e.trash_listings.clear();
-  e.trash_jobs.clear();
-  e.trash_files.clear();
-  e.jobs.clear();
-  e.pending.clear();
-  // Every hold has been given back with its job.
-  assert(e.budget.bytes == 0 && e.budget.fds == 0);
-  e.full = false;
-  e.idle = 0;
-  e.mask = 0;
-  e.eligible = nullptr;
-  g_files_with = nullptr;
-  g_takes_since_lock = 0;
-  e.test = nullptr;
-  e.test_context = nullptr;
-  e.outcome_size = 0;
-}
-
-bool active() { return engine().active.load(std::memory_order_acquire); }
-bool files_active() { return engine().with_files.load(std::memory_order_acquire); }
-
-
-namespace {
+// ---------------------------------------------------------------- the program's calls
+// (the program's thread only)
 
 // The job of entry `index` of `listing`, taken without the lock (see Engine): Done -> Taken hands
 // over its result (answers true), Pending -> Taken leaves it to the program (false); a Running
 // one is waited for, spinning and then yielding. Null or false when there is none to take.
-bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
+bool take_job(Engine& e, const ListingPtr& listing, uint32_t index, JobPtr* taken) {
   const auto* jobs = static_cast<const FileJobs*>(listing->file_jobs.get());
   if (jobs == nullptr || index >= jobs->by_entry.size()) return false;
   JobPtr j = jobs->by_entry[index].lock();
@@ -745,7 +672,7 @@ bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
     if (s != Pending && s != Done) return false;  // failed, passed, or taken before
     if (!j->state.compare_exchange_weak(s, Taken, std::memory_order_acq_rel)) continue;
     if (s == Pending) return false;  // no worker came to it: the program reads it itself
-    j->hold.release_into(&g_taken_bytes, &g_taken_fds);
+    j->hold.release_into(&e.taken_bytes, &e.taken_fds);
     *taken = std::move(j);
     return true;
   }
@@ -757,16 +684,16 @@ bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
 // shared with every worker.
 void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
   // what was taken is given back to the budget a few at a time
-  if (g_taken_bytes >= (256u << 10) || g_taken_fds >= 8 || files_of || g_takes_since_lock >= 63) {
-    e.budget.bytes -= g_taken_bytes;
-    e.budget.fds -= g_taken_fds;
-    g_taken_bytes = 0;
-    g_taken_fds = 0;
+  if (e.taken_bytes >= (256u << 10) || e.taken_fds >= 8 || files_of || e.takes_since_lock >= 63) {
+    e.budget.bytes -= e.taken_bytes;
+    e.budget.fds -= e.taken_fds;
+    e.taken_bytes = 0;
+    e.taken_fds = 0;
   }
   const bool refill = e.full.load(std::memory_order_relaxed) && e.budget.fds <= e.max_fds / 2 &&
                       e.budget.bytes <= kMaxHeld / 2;
-  if (!files_of && !refill && ++g_takes_since_lock < 64) return;
-  g_takes_since_lock = 0;
+  if (!files_of && !refill && ++e.takes_since_lock < 64) return;
+  e.takes_since_lock = 0;
   auto lock = hold(e.mutex);
   if (!e.active) return;
   hand_over_disposed(e);
@@ -778,23 +705,21 @@ void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
   maybe_refill(e);
 }
 
-
-}  // namespace
-
-ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const Order& order) {
-  auto& e = engine();
+// The listing of the subfolder `index` of `parent` the program asks for: the one prepared, or
+// null (then the program reads it itself). `order` is its place in the walk's pre-order.
+ListingPtr take_listing(Engine& e, const ListingPtr& parent, uint32_t index, const Order& order) {
   if (!e.active.load(std::memory_order_acquire) || !parent) return nullptr;
   JobPtr j;
   ListingPtr l;
-  if (take_job(parent, index, &j)) l = j->listing;
+  if (take_job(e, parent, index, &j)) l = j->listing;
   // read before the search said which files it reads: those are queued now
-  after_take(e, &order, l && g_files_with && j->files_with != g_files_with ? l : nullptr);
+  after_take(e, &order, l && e.files_with && j->files_with != e.files_with ? l : nullptr);
   return l;
 }
 
-void listing_available(const ListingPtr& listing) {
-  auto& e = engine();
-  if (!active()) return;
+// A listing has become the program's: its subfolders (and eligible files) are prepared next.
+void listing_available(Engine& e, const ListingPtr& listing) {
+  if (!e.active.load(std::memory_order_acquire)) return;
   uint16_t mask;
   bool (*eligible)(const char*);
   {
@@ -807,57 +732,306 @@ void listing_available(const ListingPtr& listing) {
   if (e.active) add_jobs(e, kids);
 }
 
-FileAhead* take_file(const ListingPtr& listing, uint32_t index) {
-  auto& e = engine();
+// The file `index` of `listing` read ahead, or null.
+HostFile* take_file(Engine& e, const ListingPtr& listing, uint32_t index) {
   if (!e.active.load(std::memory_order_acquire)) return nullptr;
   JobPtr j;
-  FileAhead* f = nullptr;
-  if (take_job(listing, index, &j)) f = j->file.release();
+  HostFile* f = nullptr;
+  if (take_job(e, listing, index, &j)) f = j->file.release();
   after_take(e, nullptr, nullptr);
   return f;
 }
 
-void dispose(std::unique_ptr<FileAhead> file) {
+// Whether a file's size, times and links are what they were when it was read.
+bool same_contents(const struct stat& now, const struct stat& was) {
+  return now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+         now.st_ctim.tv_nsec == was.st_ctim.tv_nsec && now.st_nlink == was.st_nlink;
+}
+
+// Whether a kept file's descriptor still reaches a file with a link (one deleted or replaced
+// since has lost its link and moved its change time), and whether its size, times and links are
+// still what they were when it was read (`unchanged`). Changes nothing.
+bool still_linked(const HostFile& file, struct stat* held, bool* unchanged) {
+  if (::fstat(file.fd, held) != 0 || held->st_nlink == 0) return false;
+  *unchanged = same_contents(*held, file.st);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the layer
+ReadAheadHost::ReadAheadHost(Host& below) : HostLayer(below), engine_(std::make_unique<Engine>(below)) {}
+
+ReadAheadHost::~ReadAheadHost() { end(); }
+
+void ReadAheadHost::begin() {
+  end();
+  Engine& e = *engine_;
+  // The workers and what they hold take only what leaves the program's reserve free.
+  // A test's own count stands whatever the descriptors are: the program's own calls then find
+  // their room by having the workers' holdings given back.
+  const int wanted = wanted_threads();
+  const DescriptorPlan& plan = plan_search_descriptors(wanted);
+  const int n = g_threads_override >= 0 ? wanted : plan.workers;
+  if (n == 0) return;
+  e.max_fds = std::max(plan.held, 1);
+  // from here on the layers below are called from other threads too
+  below_.shared(true);
+  auto lock = hold(e.mutex);
+  e.stopping = false;
+  for (int i = 0; i < n; ++i) {
+    try {
+      e.threads.emplace_back(worker, std::ref(e));
+    } catch (const std::exception&) {
+      break;  // a thread limit: fewer workers, or none (then read-ahead is off)
+    }
+  }
+  e.active = !e.threads.empty();
+  e.with_files = e.active && files_wanted();
+  if (!e.active) {
+    lock.unlock();
+    below_.shared(false);
+  }
+}
+
+void ReadAheadHost::end() {
+  placing_ = false;
+  Engine& e = *engine_;
+  const bool ran = !e.threads.empty();
+  {
+    auto lock = hold(e.mutex);
+    e.stopping = true;
+    e.active = false;
+    e.with_files = false;
+  }
+  e.work.notify_all();
+  e.done.notify_all();
+  for (auto& t : e.threads) t.join();
+  for (Engine::Parked& p : e.parked) p = Engine::Parked{};
+  e.budget.bytes -= e.taken_bytes;
+  e.budget.fds -= e.taken_fds;
+  e.taken_bytes = 0;
+  e.taken_fds = 0;
+  {
+    auto lock = hold(e.mutex);
+    e.threads.clear();
+    e.disposed.clear();
+    e.disposed_listings.clear();
+    e.trash_listings.clear();
+    e.trash_jobs.clear();
+    e.trash_files.clear();
+    e.jobs.clear();
+    e.pending.clear();
+    // Every hold has been given back with its job.
+    assert(e.budget.bytes == 0 && e.budget.fds == 0);
+    e.full = false;
+    e.idle = 0;
+    e.mask = 0;
+    e.eligible = nullptr;
+    e.files_with = nullptr;
+    e.takes_since_lock = 0;
+    e.test = nullptr;
+    e.test_context = nullptr;
+    e.outcome_size = 0;
+  }
+  // every worker is joined: the layers below are the program's alone again
+  if (ran) below_.shared(false);
+}
+
+bool ReadAheadHost::active() const { return engine_->active.load(std::memory_order_acquire); }
+bool ReadAheadHost::files_active() const { return engine_->with_files.load(std::memory_order_acquire); }
+
+void ReadAheadHost::place(Listing& listing, const ListingPtr& parent, uint32_t index) {
+  if (!parent || !(placing_ || active())) return;
+  listing.order = parent->order;
+  listing.order.push_back(1);
+  listing.order.push_back(index);
+}
+
+ListingPtr ReadAheadHost::list(const FolderRef& folder, int opened, const std::atomic<bool>* cancel) {
+  Engine& e = *engine_;
+  if (!placing_ && !active()) return below_.list(folder, opened, cancel);
+  // Its place in the walk's order: its parent's, then the subfolder it is there.
+  Order order;
+  if (folder.parent) {
+    try {
+      order.reserve(folder.parent->order.size() + 2);
+      order = folder.parent->order;
+      order.push_back(1);
+      order.push_back(folder.index);
+    } catch (const std::bad_alloc&) {
+      if (opened >= 0) ::close(opened);
+      return nullptr;
+    }
+  }
+  ListingPtr listing;
+  if (active() && folder.parent) {
+    try {
+      listing = take_listing(e, folder.parent, folder.index, order);
+      if (listing) {
+        // Only while the name still stands for the folder that was read ahead.
+        bool owned;
+        const int dir = below_.open_folder(*folder.parent, &owned);
+        struct stat st;
+        const std::string name(folder.name);
+        if (dir < 0 || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != listing->dev ||
+            st.st_ino != listing->ino) {
+          listing.reset();
+        }
+        if (owned && dir >= 0) ::close(dir);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (listing) {
+    if (opened >= 0) ::close(opened);  // taken from the workers instead
+    return listing;
+  }
+  ListingPtr read = below_.list(folder, opened, cancel);
+  if (!read) return nullptr;
+  if (placing_ || active()) {
+    std::const_pointer_cast<Listing>(read)->order = std::move(order);  // not shared yet
+    listing_available(e, read);
+  }
+  return read;
+}
+
+// What file read-ahead has for the entry, checked to be what the layer below would open, or null.
+// At a reopen it is the descriptor kept from the program's close of the same file: the name is
+// looked up again and the descriptor used only while the name stands for its (device, inode);
+// if the file's size or times changed, what was read ahead is dropped and the file read again
+// through the descriptor. Otherwise it is what the workers prepared (`fresh`, with the outcome of
+// the search's test): a file changed since it was read ahead is opened by the layer below.
+std::unique_ptr<HostFile> ReadAheadHost::prepared_file(const FileRef& file, bool again, bool* fresh) {
+  Engine& e = *engine_;
+  *fresh = false;
+  if (again) {
+    struct stat now;
+    if (below_.stat(file, &now)) {
+      std::unique_ptr<HostFile> parked;
+      for (Engine::Parked& p : e.parked)
+        if (p.file && p.dev == now.st_dev && p.ino == now.st_ino) parked = std::move(p.file);
+      if (parked && parked->fd < 0) {
+        // read whole, without a descriptor: it serves while the name's file is as it was read
+        if (same_contents(now, parked->st)) return parked;
+        dispose(std::move(parked));
+        return nullptr;
+      }
+      if (parked) {
+        struct stat held;
+        bool unchanged;
+        if (!still_linked(*parked, &held, &unchanged)) {
+          dispose(std::move(parked));
+          return nullptr;
+        }
+        if (!unchanged) {
+          std::free(parked->data);
+          parked->data = nullptr;
+          parked->length = 0;
+          parked->whole = false;
+          parked->st = held;
+        }
+        return parked;
+      }
+    }
+  }
+  std::unique_ptr<HostFile> ahead(take_file(e, file.listing, file.index));
+  // what the workers prepared serves while the entry's name stands for the very file they read,
+  // as it was then (one look at the name, no descriptor needed)
+  struct stat now;
+  if (ahead && !(below_.stat(file, &now) && now.st_dev == ahead->st.st_dev && now.st_ino == ahead->st.st_ino &&
+                 same_contents(now, ahead->st))) {
+    dispose(std::move(ahead));
+  }
+  *fresh = ahead != nullptr;
+  return ahead;
+}
+
+std::unique_ptr<HostFile> ReadAheadHost::open(const FileRef& file, bool again, uint16_t* error) {
+  if (!files_active()) return below_.open(file, again, error);
+  bool fresh;
+  std::unique_ptr<HostFile> opened = prepared_file(file, again, &fresh);
+
+  if (opened) {
+    *error = 0;
+    return opened;
+  }
+  // (an open that finds no descriptor free has what read-ahead holds given back first: see
+  // descriptors.h)
+  return below_.open(file, again, error);
+}
+
+int ReadAheadHost::read(HostFile& file, void* buffer, unsigned count, uint64_t at) {
+  // A chunk comes whole from what was read ahead, or whole from the file.
+  if (file.data && (file.whole || at + count <= file.length)) {
+    const size_t n = at >= file.length ? 0 : std::min<size_t>(count, file.length - at);
+    if (n) std::memcpy(buffer, file.data + at, n);
+    return int(n);
+  }
+  return below_.read(file, buffer, count, at);
+}
+
+int64_t ReadAheadHost::size(const HostFile& file) {
+  if (file.data && file.whole) return int64_t(file.length);
+  return below_.size(file);
+}
+
+void ReadAheadHost::close(std::unique_ptr<HostFile> file, bool again) {
+  if (!files_active()) {
+    below_.close(std::move(file), again);
+  } else if (again) {
+    park(std::move(file));
+  } else {
+    dispose(std::move(file));
+  }
+}
+
+void ReadAheadHost::dispose(std::unique_ptr<HostFile> file) {
+  Engine& e = *engine_;
   if (!file || !active()) return;
   try {
-    g_disposed.push_back(std::move(file));
+    e.disposed.push_back(std::move(file));
   } catch (const std::bad_alloc&) {
   }
-  if (g_disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
-    auto& e = engine();
+  if (e.disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
     {
       auto lock = hold(e.mutex);
       hand_over_disposed(e);
     }
-    g_disposed.clear();  // what the workers could not take yet is let go here
+    e.disposed.clear();  // what the workers could not take yet is let go here
   }
 }
 
-void dispose(ListingPtr listing) {
+void ReadAheadHost::dispose(ListingPtr listing) {
+  Engine& e = *engine_;
   if (!listing || !active()) return;
   try {
-    g_disposed_listings.push_back(std::move(listing));
+    e.disposed_listings.push_back(std::move(listing));
   } catch (const std::bad_alloc&) {
   }
-  if (g_disposed_listings.size() >= 64) {
-    auto& e = engine();
+  if (e.disposed_listings.size() >= 64) {
     {
       auto lock = hold(e.mutex);
       hand_over_disposed(e);
     }
-    g_disposed_listings.clear();
+    e.disposed_listings.clear();
   }
 }
 
-void park(std::unique_ptr<FileAhead> file) {
+void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
+  Engine& e = *engine_;
   if (!file || !files_active()) return;
-  // a descriptor the program opened itself stays open only within read-ahead's share
-  if (file->fd >= 0 && !file->counted) {
-    if (!reserve_fd(engine())) return;  // closed here, as the plain close does
-    file->counted = true;
+  // a descriptor the layer below opened stays open only within read-ahead's share
+  if (file->fd >= 0 && !file->share) {
+    if (!reserve_fd(e)) return;  // closed here, as the plain close does
+    file->share = &e.fds_out;
   }
-  Parked* slot = &g_parked[0];
-  for (Parked& p : g_parked) {
+  // what the search's test found stood for the file's first open only
+  std::free(file->outcome);
+  file->outcome = nullptr;
+  Engine::Parked* slot = &e.parked[0];
+  for (Engine::Parked& p : e.parked) {
     if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
       slot = &p;
       break;
@@ -867,23 +1041,12 @@ void park(std::unique_ptr<FileAhead> file) {
   dispose(std::move(slot->file));
   slot->dev = file->st.st_dev;
   slot->ino = file->st.st_ino;
-  slot->last_use = ++g_park_clock;
+  slot->last_use = ++e.park_clock;
   slot->file = std::move(file);
 }
 
-std::unique_ptr<FileAhead> unpark(dev_t dev, ino_t ino) {
-  for (Parked& p : g_parked)
-    if (p.file && p.dev == dev && p.ino == ino) return std::move(p.file);
-  return nullptr;
-}
-
-void set_threads(int threads, int files) {
-  g_threads_override = threads;
-  g_files_override = files;
-}
-
-void wait_idle() {
-  auto& e = engine();
+void ReadAheadHost::wait_idle() {
+  Engine& e = *engine_;
   auto lock = hold(e.mutex);
   const auto idle = [&] {
     if (!e.active || e.stopping) return true;
@@ -899,8 +1062,8 @@ void wait_idle() {
   --e.waiting;
 }
 
-void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
-  auto& e = engine();
+void ReadAheadHost::set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
+  Engine& e = *engine_;
   if (!e.active.load()) return;
   if (!e.with_files.load(std::memory_order_relaxed)) {
     // A text search spends its time in its files, which are not read ahead: listings ahead would
@@ -912,12 +1075,12 @@ void set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
   if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
   e.mask = mask;
   e.eligible = eligible;
-  g_files_with = eligible;
+  e.files_with = eligible;
 }
 
-void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,
-                   size_t outcome_size) {
-  auto& e = engine();
+void ReadAheadHost::set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test,
+                                  const void* context, size_t outcome_size) {
+  Engine& e = *engine_;
   if (!e.with_files.load(std::memory_order_relaxed) || test == nullptr || outcome_size == 0) return;
   auto lock = hold(e.mutex);
   // the test goes with the files it was handed for; once set it stays for the search
@@ -927,13 +1090,9 @@ void set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest t
   e.outcome_size = outcome_size;
 }
 
-}  // namespace readahead
-
-FileAhead::~FileAhead() {
-  if (fd >= 0) ::close(fd);
-  if (counted) --readahead::engine().fds_out;
-  std::free(data);
-  std::free(outcome);
+void set_read_ahead_threads(int threads, int files) {
+  g_threads_override = threads;
+  g_files_override = files;
 }
 
 }  // namespace dosfs::detail
