@@ -201,11 +201,55 @@ TEST_F(ReadAhead, SameListingsAndBytesAsThePlainCallsOverRandomTrees) {
   }
 }
 
+// Faults armed for the program's own calls strike the same calls whichever layers answer them: a
+// walk under faults gives the same output plainly (no workers, nothing kept) as with the
+// read-ahead's workers, with file read-ahead or without, and with every listing kept from an
+// earlier search.
+TEST_F(ReadAhead, FaultsStrikeTheSameCallsInEveryCombinationOfLayers) {
+  dosfs::Faults opens_and_reads;
+  opens_and_reads.fail_open_number = 3;
+  opens_and_reads.fail_read_number = 5;
+  dosfs::Faults listings;
+  listings.fail_listing_after_entries = 6;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    TempTree t;
+    std::mt19937 rng(seed);
+    make_tree(t, rng, "root", 1);
+    for (bool text : {false, true}) {
+      for (const dosfs::Faults& f : {opens_and_reads, listings}) {
+        const auto faulted_walk = [&](int threads, int files, int keep) {
+          dosfs::reset();
+          dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+          dosfs::set_keep_listings(keep);
+          dosfs::set_read_ahead(threads, files);
+          walk(seed, text);  // what a later search may answer from
+          dosfs::set_faults(f);
+          const std::string out = walk(seed, text);
+          dosfs::set_faults({});
+          return out;
+        };
+        const std::string plain = faulted_walk(0, 0, 0);
+        for (int threads : {0, 3}) {
+          for (int files : {0, 1}) {
+            for (int keep : {0, 1}) {
+              EXPECT_EQ(faulted_walk(threads, files, keep), plain)
+                  << "seed " << seed << ", text " << text << ", listing fault " << f.fail_listing_after_entries
+                  << ", " << threads << " workers, files " << files << ", kept " << keep;
+            }
+          }
+        }
+      }
+    }
+  }
+  dosfs::set_keep_listings(-1);
+}
+
 // Which calls a search makes on the host, recorded from every thread: no folder is read twice
 // within one per-drive search; with file read-ahead no file is opened twice either; without it
-// the host's opens are the scan's own OpenFile calls, one a chunk. The trees are small enough
-// (at most 4 folders and 48 files) that the read-ahead never reaches its budget: past it, what
-// was prepared for later is given up and prepared again when the walk comes near.
+// the host's opens are the scan's own OpenFile calls, one a chunk. Each setting runs two searches,
+// the second with what the first kept. The trees are small enough (at most 4 folders and 48
+// files) that the read-ahead never reaches its budget: past it, what was prepared for later is
+// given up and prepared again when the walk comes near.
 TEST_F(ReadAhead, ASearchReadsEachFolderOnceAndOpensFilesAsItsLayersSay) {
   std::mutex mutex;
   std::map<std::string, int> listed, opened;
@@ -220,34 +264,41 @@ TEST_F(ReadAhead, ASearchReadsEachFolderOnceAndOpensFilesAsItsLayersSay) {
     for (bool text : {false, true}) {
       for (int threads : {0, 1, 3, 8}) {
         for (int files : {0, 1}) {
-          SCOPED_TRACE("seed " + std::to_string(seed) + ", text " + std::to_string(text) + ", " +
-                       std::to_string(threads) + " workers, files " + std::to_string(files));
-          dosfs::reset();
-          dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
-          dosfs::set_read_ahead(threads, files);
-          listed.clear();
-          opened.clear();
-          g_open_file_calls = 0;
-          walk(seed, text);
-          for (const auto& [path, n] : listed) EXPECT_EQ(n, 1) << "listed " << path;
-          int opens = 0;
-          for (const auto& [path, n] : opened) {
-            opens += n;
-            if (threads > 0 && files == 1) {
-              EXPECT_EQ(n, 1) << "opened " << path;
+          for (int keep : {0, 1}) {
+            dosfs::reset();
+            dosfs::set_drive_map({dosfs::Drive{'C', DRIVE_FIXED, t.path("root")}});
+            dosfs::set_read_ahead(threads, files);
+            dosfs::set_keep_listings(keep);
+            for (int search = 1; search <= 2; ++search) {
+              SCOPED_TRACE("seed " + std::to_string(seed) + ", text " + std::to_string(text) + ", " +
+                           std::to_string(threads) + " workers, files " + std::to_string(files) + ", kept " +
+                           std::to_string(keep) + ", search " + std::to_string(search));
+              listed.clear();
+              opened.clear();
+              g_open_file_calls = 0;
+              walk(seed, text);
+              for (const auto& [path, n] : listed) EXPECT_EQ(n, 1) << "listed " << path;
+              int opens = 0;
+              for (const auto& [path, n] : opened) {
+                opens += n;
+                if (threads > 0 && files == 1) {
+                  EXPECT_EQ(n, 1) << "opened " << path;
+                }
+              }
+              if (!text) {
+                EXPECT_EQ(opens, 0);
+              }
+              if (threads == 0 || files == 0) {
+                EXPECT_EQ(opens, g_open_file_calls);
+              }
             }
-          }
-          if (!text) {
-            EXPECT_EQ(opens, 0);
-          }
-          if (threads == 0 || files == 0) {
-            EXPECT_EQ(opens, g_open_file_calls);
           }
         }
       }
     }
   }
   dosfs::set_host_recorder(nullptr);
+  dosfs::set_keep_listings(-1);
 }
 
 // A search with the workers done preparing; `change` runs before the program's own call.

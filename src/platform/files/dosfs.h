@@ -244,8 +244,9 @@ uint64_t listing_reads();
 // Find searches whose state the engine holds right now (bounded; a new search on the same record
 // reuses its slot).
 int find_searches_in_use();
-// Test hook: called on the caller's thread with the host path of each folder and file just before
-// the file system opens it, or hands over the file as read ahead (once an open; an empty
+// Test hook: called on the program's thread with the host path of each subfolder the program asks
+// for and each file it opens (once an open), before any layer answers it (from what was kept or
+// read ahead, or from the host), and of each folder a link's resolution looks at (an empty
 // function: none). Lets a test change the tree between a listing, or a read-ahead, and an open.
 void set_open_hook(std::function<void(const std::string& host_path)> hook);
 // Test hook: called with every folder read ('L') and every file opened ('O') on the host, by
