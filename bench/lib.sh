@@ -14,15 +14,23 @@ best_time() {
   echo "$best"
 }
 
+# The wall-clock seconds of one run of a command, its output through a pipe.
+wall_time() {
+  local s e
+  s=$(date +%s.%N)
+  { "$@" || true; } | wc -l >/dev/null
+  e=$(date +%s.%N)
+  echo "$e - $s" | bc
+}
+
+# The median of the numbers on standard input, one a line.
+median() {
+  sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }'
+}
+
 # The median of RUNS wall-clock seconds of a command, its output through a pipe.
 median_time() {
-  local s e
-  for _ in $(seq "$RUNS"); do
-    s=$(date +%s.%N)
-    { "$@" || true; } | wc -l >/dev/null
-    e=$(date +%s.%N)
-    echo "$e - $s" | bc
-  done | sort -n | awk '{ t[NR] = $1 } END { printf "%.4f", t[int((NR + 1) / 2)] }'
+  for _ in $(seq "$RUNS"); do wall_time "$@"; done | median
 }
 
 # Installs PACKAGE from Debian when PROGRAM is missing.
