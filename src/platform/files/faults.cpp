@@ -88,10 +88,7 @@ std::unique_ptr<HostFile> FaultHost::open(const FileRef& file, bool again, uint1
   const Listing& l = *file.listing;
   call_open_hook(l.host_dir, l.host_name(file.entry()));
   std::unique_ptr<HostFile> opened = below_.open(file, again, error);
-  if (opened && opened->outcome && armed()) {
-    std::free(opened->outcome);
-    opened->outcome = nullptr;
-  }
+  if (opened && armed()) opened->outcome_stands = false;
   return opened;
 }
 

@@ -184,7 +184,7 @@ int _lread(HFILE file, void* buffer, unsigned count) {
 
 const void* dosfs::prepared_outcome(HFILE file) {
   const detail::Handle* h = detail::handle_of(file);
-  return h && h->position == 0 ? h->file->outcome : nullptr;
+  return h && h->position == 0 && h->file->outcome_stands ? h->file->outcome : nullptr;
 }
 
 void dosfs::read_ahead_tests(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test, const void* context,

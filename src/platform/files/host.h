@@ -57,9 +57,12 @@ struct HostFile {
   size_t length = 0;
   bool whole = false;    // the whole file (as it was) is in `data`
   // What the search's per-file test gave over `data` (malloc'd, the test's outcome size), written
-  // by the worker before it published the file; null when no test ran, or when it no longer
-  // stands for the file opened.
+  // by the worker before it published the file; null when no test ran. It is let go with the
+  // file, on the thread that made it where it can be (a worker), never at a close.
   void* outcome = nullptr;
+  // `outcome` was made for this very open: the file is what the workers prepared, just taken,
+  // and no fault is armed.
+  bool outcome_stands = false;
   // The read-ahead's count of descriptors it keeps open, which `fd` counts against (null: none).
   std::atomic<int>* share = nullptr;
   HostFile() = default;

@@ -401,11 +401,11 @@ std::unique_ptr<HostFile> read_file_start(Engine& e, const JobPtr& job) {
   while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
     const int n = e.below.read(*f, f->data + got, unsigned(want - got), got);
     if (n < 0) return nullptr;
-    if (n == 0) {
-      f->whole = true;
+    got += size_t(n);
+    if (size_t(n) < want - (got - size_t(n))) {
+      f->whole = true;  // a read comes short only at the end of the file
       break;
     }
-    got += size_t(n);
   }
   if (e.stopping.load(std::memory_order_relaxed)) return nullptr;
   f->length = got;
@@ -481,12 +481,14 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
       if (all) {
         std::memcpy(all, file->data, length);
         while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
-          const int n = e.below.read(*file, all + length, unsigned(size + 1 - length), length);
-          if (n <= 0) {
-            whole = n == 0;
+          const unsigned ask = unsigned(size + 1 - length);
+          const int n = e.below.read(*file, all + length, ask, length);
+          if (n < 0) break;
+          length += size_t(n);
+          if (unsigned(n) < ask) {
+            whole = true;  // short only at the end of the file
             break;
           }
-          length += size_t(n);
         }
         bytes = all;
       }
@@ -952,8 +954,8 @@ std::unique_ptr<HostFile> ReadAheadHost::open(const FileRef& file, bool again, u
   if (!files_active()) return below_.open(file, again, error);
   bool fresh;
   std::unique_ptr<HostFile> opened = prepared_file(file, again, &fresh);
-
   if (opened) {
+    opened->outcome_stands = fresh;
     *error = 0;
     return opened;
   }
@@ -1027,9 +1029,6 @@ void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
     if (!reserve_fd(e)) return;  // closed here, as the plain close does
     file->share = &e.fds_out;
   }
-  // what the search's test found stood for the file's first open only
-  std::free(file->outcome);
-  file->outcome = nullptr;
   Engine::Parked* slot = &e.parked[0];
   for (Engine::Parked& p : e.parked) {
     if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
