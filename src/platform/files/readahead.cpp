@@ -124,7 +124,8 @@ struct FileJobs {
 };
 
 // The engine's concurrency protocol. The program's thread and the workers share the engine's
-// tables and each job's state; this is what keeps them apart.
+// tables and each job's state; Engine below is the one class that touches them (the read-ahead
+// layer reaches them only through its methods), and this is what keeps the two sides apart.
 //  - The tables (jobs, pending), idle, full's refill, mask, eligible, the test and the trash
 //    lists are read and written under `mutex` only.
 //  - A job's state: Pending -> Running by compare-and-swap when a worker takes it out of
@@ -161,6 +162,13 @@ struct FileJobs {
 //    and only then tells the layers below that they are the program's alone again; the plain
 //    layer closes the folders' kept descriptors (close_kept_folders) only after that: no worker
 //    ever uses a descriptor that is closed or reused.
+// What a worker runs over the files it reads: the search's test, taken with the job.
+struct FileTest {
+  ReadAheadTest test = nullptr;
+  const void* context = nullptr;
+  size_t size = 0;
+};
+
 }  // namespace readahead
 using namespace readahead;
 
@@ -219,6 +227,27 @@ struct Engine {
   static constexpr int kParked = 8;
   Parked parked[kParked];
   uint64_t park_clock = 0;
+
+  // The workers' side.
+  void worker();
+  std::unique_ptr<HostFile> read_file_start(const JobPtr& job);
+  void read_file_job(const JobPtr& job, const FileTest& t);
+  bool evict_later(const Order& earliest, std::vector<JobPtr>* dropped_jobs,
+                   std::vector<std::unique_ptr<HostFile>>* dropped_files);
+  void wake_waiters();
+  // The program's side.
+  bool take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken);
+  void after_take(const Order* passed, const ListingPtr& files_of);
+  ListingPtr take_listing(const ListingPtr& parent, uint32_t index, const Order& order);
+  void listing_available(const ListingPtr& listing);
+  HostFile* take_file(const ListingPtr& listing, uint32_t index);
+  // Either side's, the lock held where it says so.
+  bool reserve_fd();
+  void remove(const JobPtr& j, std::vector<JobPtr>* garbage, bool first = false);
+  void pass(const Order& order, std::vector<JobPtr>* garbage);
+  void maybe_refill();
+  void hand_over_disposed();
+  void add_jobs(std::vector<JobPtr>& kids);
 };
 
 namespace {
@@ -263,10 +292,12 @@ int wanted_threads() {
   return read_ahead_workers(in);
 }
 
+}  // namespace
+
 // A descriptor more for read-ahead, if the budget allows one.
-bool reserve_fd(Engine& e) {
-  if (e.budget.fds.load() + e.fds_out.fetch_add(1) >= e.max_fds) {
-    --e.fds_out;
+bool Engine::reserve_fd() {
+  if (budget.fds.load() + fds_out.fetch_add(1) >= max_fds) {
+    --fds_out;
     return false;
   }
   return true;
@@ -274,15 +305,15 @@ bool reserve_fd(Engine& e) {
 
 // Takes a job out of every table; the lock is held. A Done job's budget is given back, a running
 // one is marked Dropped. The job itself goes to `garbage`, let go after the lock.
-void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage, bool first = false) {
+void Engine::remove(const JobPtr& j, std::vector<JobPtr>* garbage, bool first) {
   if (first) {
-    e.jobs.erase(e.jobs.begin());  // `j` is the earliest: no search
+    jobs.erase(jobs.begin());  // `j` is the earliest: no search
   } else {
-    e.jobs.erase(j->order);
+    jobs.erase(j->order);
   }
   // only a job no worker has taken is still waiting
   const int state = j->state.load();
-  if (state == Pending || state == Taken) e.pending.erase(j->order);
+  if (state == Pending || state == Taken) pending.erase(j->order);
   int expected = Running;
   if (!j->state.compare_exchange_strong(expected, Dropped) && expected == Done &&
       j->state.compare_exchange_strong(expected, Dropped)) {
@@ -292,22 +323,23 @@ void remove(Engine& e, const JobPtr& j, std::vector<JobPtr>* garbage, bool first
 }
 
 // Everything before `order` has been passed by the walk; the lock is held.
-void pass(Engine& e, const Order& order, std::vector<JobPtr>* garbage) {
-  while (!e.jobs.empty() && e.jobs.begin()->first < order) {
-    const JobPtr j = e.jobs.begin()->second;
-    remove(e, j, garbage, true);
+void Engine::pass(const Order& order, std::vector<JobPtr>* garbage) {
+  while (!jobs.empty() && jobs.begin()->first < order) {
+    const JobPtr j = jobs.begin()->second;
+    remove(j, garbage, true);
   }
 }
 
 // After the program took something: wakes the workers once half the budget is free again; the
 // lock is held.
-void maybe_refill(Engine& e) {
-  if (e.full && e.budget.fds <= e.max_fds / 2 && e.budget.bytes <= kMaxHeld / 2) {
-    e.full = false;
-    if (e.idle > 0) e.work.notify_all();
+void Engine::maybe_refill() {
+  if (full && budget.fds <= max_fds / 2 && budget.bytes <= kMaxHeld / 2) {
+    full = false;
+    if (idle > 0) work.notify_all();
   }
 }
 
+namespace {
 // The jobs for the subfolders the walk will enter and, for a text search, the files it will read.
 std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*eligible)(const char*),
                              bool files_only = false) {
@@ -349,57 +381,59 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
   if (by_entry) listing->file_jobs = std::move(by_entry);
   return out;
 }
+}  // namespace
+
 
 // What the program has finished with goes to the workers, and one of them is woken to let it go
 // once there is a fair amount; the lock is held.
-void hand_over_disposed(Engine& e) {
+void Engine::hand_over_disposed() {
   // The workers are behind, or the finished files' descriptors would pass their share (half of it
   // here, the other half for the files the program gathers before it hands them over again).
-  if (e.trash_files.size() + e.trash_listings.size() >= kMaxTrash ||
-      e.trash_files.size() + e.disposed.size() > size_t(descriptor_plan().disposed) / 2)
+  if (trash_files.size() + trash_listings.size() >= kMaxTrash ||
+      trash_files.size() + disposed.size() > size_t(descriptor_plan().disposed) / 2)
     return;
   try {
-    for (auto& d : e.disposed) e.trash_files.push_back(std::move(d));
+    for (auto& d : disposed) trash_files.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
   }
-  e.disposed.clear();
+  disposed.clear();
   try {
-    for (auto& d : e.disposed_listings) e.trash_listings.push_back(std::move(d));
+    for (auto& d : disposed_listings) trash_listings.push_back(std::move(d));
   } catch (const std::bad_alloc&) {
   }
-  e.disposed_listings.clear();
-  if (e.idle > 0 && e.trash_files.size() + e.trash_jobs.size() + e.trash_listings.size() >= 32) {
-    e.work.notify_one();
+  disposed_listings.clear();
+  if (idle > 0 && trash_files.size() + trash_jobs.size() + trash_listings.size() >= 32) {
+    work.notify_one();
   }
 }
 
 // Adds jobs; the lock is held.
-void add_jobs(Engine& e, std::vector<JobPtr>& kids) {
+void Engine::add_jobs(std::vector<JobPtr>& kids) {
   try {
     for (JobPtr& j : kids) {
-      if (!e.jobs.emplace(j->order, j).second) continue;
-      e.pending.emplace(j->order, j);
+      if (!jobs.emplace(j->order, j).second) continue;
+      pending.emplace(j->order, j);
     }
   } catch (const std::bad_alloc&) {
   }
-  if (e.idle > 0 && !e.full && !kids.empty()) e.work.notify_all();
+  if (idle > 0 && !full && !kids.empty()) work.notify_all();
 }
 
-std::unique_ptr<HostFile> read_file_start(Engine& e, const JobPtr& job) {
-  if (!reserve_fd(e)) return nullptr;  // the program opens it itself
+std::unique_ptr<HostFile> Engine::read_file_start(const JobPtr& job) {
+  if (!reserve_fd()) return nullptr;  // the program opens it itself
   uint16_t error;
-  std::unique_ptr<HostFile> f = e.below.open(FileRef{job->parent, job->index}, false, &error);
+  std::unique_ptr<HostFile> f = below.open(FileRef{job->parent, job->index}, false, &error);
   if (!f) {
-    --e.fds_out;
+    --fds_out;
     return nullptr;
   }
-  f->share = &e.fds_out;
+  f->share = &fds_out;
   const size_t want = f->st.st_size < off_t(kFileStart) ? size_t(f->st.st_size) + 1 : kFileStart;
   f->data = static_cast<char*>(std::malloc(want));
   if (!f->data) return nullptr;
   size_t got = 0;
-  while (got < want && !e.stopping.load(std::memory_order_relaxed)) {
-    const int n = e.below.read(*f, f->data + got, unsigned(want - got), got);
+  while (got < want && !stopping.load(std::memory_order_relaxed)) {
+    const int n = below.read(*f, f->data + got, unsigned(want - got), got);
     if (n < 0) return nullptr;
     got += size_t(n);
     if (size_t(n) < want - (got - size_t(n))) {
@@ -407,7 +441,7 @@ std::unique_ptr<HostFile> read_file_start(Engine& e, const JobPtr& job) {
       break;
     }
   }
-  if (e.stopping.load(std::memory_order_relaxed)) return nullptr;
+  if (stopping.load(std::memory_order_relaxed)) return nullptr;
   f->length = got;
   return f;
 }
@@ -415,10 +449,10 @@ std::unique_ptr<HostFile> read_file_start(Engine& e, const JobPtr& job) {
 // With the budget spent, a file prepared for later than the earliest job waiting is given up (it
 // waits again), so that what the walk needs first is prepared first; the lock is held. Looks at
 // the few latest jobs only.
-bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jobs,
-                 std::vector<std::unique_ptr<HostFile>>* trash_files) {
+bool Engine::evict_later(const Order& earliest, std::vector<JobPtr>* dropped_jobs,
+                         std::vector<std::unique_ptr<HostFile>>* dropped_files) {
   int looked = 0;
-  for (auto it = e.jobs.rbegin(); it != e.jobs.rend() && looked < 16; ++it, ++looked) {
+  for (auto it = jobs.rbegin(); it != jobs.rend() && looked < 16; ++it, ++looked) {
     if (!(earliest < it->first)) return false;
     const JobPtr& j = it->second;
     // A folder is not given up: the jobs of its entries hold its listing (and its descriptor)
@@ -428,39 +462,32 @@ bool evict_later(Engine& e, const Order& earliest, std::vector<JobPtr>* trash_jo
     if (!j->state.compare_exchange_strong(expected, Running)) continue;  // now this worker's
     j->hold.release();
     try {
-      if (j->file) trash_files->push_back(std::move(j->file));
+      if (j->file) dropped_files->push_back(std::move(j->file));
     } catch (const std::bad_alloc&) {
     }
     j->file.reset();
     j->listing.reset();
     j->state = Pending;
     try {
-      e.pending.emplace(j->order, j);
+      pending.emplace(j->order, j);
     } catch (const std::bad_alloc&) {
-      remove(e, j, trash_jobs);
+      remove(j, dropped_jobs);
     }
     return true;
   }
   return false;
 }
 
-void wake_waiters(Engine& e) {
-  if (e.waiting.load() > 0) {
-    auto lock = hold(e.mutex);
-    e.done.notify_all();
+void Engine::wake_waiters() {
+  if (waiting.load() > 0) {
+    auto lock = hold(mutex);
+    done.notify_all();
   }
 }
 
-// What a worker runs over the files it reads: the search's test, taken with the job.
-struct FileTest {
-  ReadAheadTest test = nullptr;
-  const void* context = nullptr;
-  size_t size = 0;
-};
-
 // Reads a file job's start and runs the search's test over it; no lock is held.
-void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
-  std::unique_ptr<HostFile> file = read_file_start(e, job);
+void Engine::read_file_job(const JobPtr& job, const FileTest& t) {
+  std::unique_ptr<HostFile> file = read_file_start(job);
   if (file && t.test) {
     // a failure to get memory only leaves the file without an outcome (the program then scans
     // it itself)
@@ -474,15 +501,15 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
       // (mapped apart from the heap, so that its pages go back to the system when it is let go)
       char* all = nullptr;
       const size_t size = size_t(file->st.st_size);
-      if (!whole && size <= kFileTested && e.budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld) {
+      if (!whole && size <= kFileTested && budget.bytes.fetch_add(size + 1) + size + 1 <= kMaxHeld) {
         void* m = ::mmap(nullptr, size + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) all = static_cast<char*>(m);
       }
       if (all) {
         std::memcpy(all, file->data, length);
-        while (length < size + 1 && !e.stopping.load(std::memory_order_relaxed)) {
+        while (length < size + 1 && !stopping.load(std::memory_order_relaxed)) {
           const unsigned ask = unsigned(size + 1 - length);
-          const int n = e.below.read(*file, all + length, ask, length);
+          const int n = below.read(*file, all + length, ask, length);
           if (n < 0) break;
           length += size_t(n);
           if (unsigned(n) < ask) {
@@ -498,10 +525,10 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
         t.test(t.context, reinterpret_cast<const uint8_t*>(file->data), file->length, file->whole, file->outcome);
       }
       if (all) ::munmap(all, size + 1);
-      if (!file->whole && size <= kFileTested) e.budget.bytes -= size + 1;
+      if (!file->whole && size <= kFileTested) budget.bytes -= size + 1;
     }
   }
-  if (file && e.stopping.load(std::memory_order_relaxed)) file.reset();
+  if (file && stopping.load(std::memory_order_relaxed)) file.reset();
   // A file read whole needs its descriptor no more: the program's open checks that the name still
   // stands for the file as it was read, and every read comes from the bytes. One that is not
   // keeps it, within the budget (else the program opens it itself).
@@ -509,7 +536,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
     ::close(file->fd);
     file->fd = -1;
     file->share = nullptr;
-    --e.fds_out;
+    --fds_out;
   }
   if (!file) {
     int expected = Running;
@@ -517,7 +544,7 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
   } else {
     // Counted first, so that whoever removes the Done job gives back what was counted.
     // (its descriptor, if it keeps one, is counted in fds_out)
-    job->hold.take(e.budget, file->length + sizeof(HostFile) + (file->outcome ? t.size : 0), 0);
+    job->hold.take(budget, file->length + sizeof(HostFile) + (file->outcome ? t.size : 0), 0);
     job->file = std::move(file);
     int expected = Running;
     if (!job->state.compare_exchange_strong(expected, Done)) {
@@ -525,87 +552,87 @@ void read_file_job(Engine& e, const JobPtr& job, const FileTest& t) {
       job->file.reset();
     }
   }
-  wake_waiters(e);
+  wake_waiters();
 }
 
-void worker(Engine& e) {
+void Engine::worker() {
   t_worker_thread = true;
   pthread_setname_np(pthread_self(), "read-ahead");  // apart from the program's thread in a profile
   for (;;) {
     JobPtr job;
     JobPtr batch[kBatch];
     int batched = 0;
-    uint16_t mask;
-    bool (*eligible)(const char*);
-    FileTest test;
+    uint16_t filter_mask;
+    bool (*filter)(const char*);
+    FileTest job_test;
     std::map<Order, JobPtr>::iterator next;
-    std::vector<JobPtr> trash_jobs;
-    std::vector<std::unique_ptr<HostFile>> trash_files;
-    std::vector<ListingPtr> trash_listings;
+    std::vector<JobPtr> drop_jobs;
+    std::vector<std::unique_ptr<HostFile>> drop_files;
+    std::vector<ListingPtr> drop_listings;
     {
-      auto lock = hold(e.mutex);
+      auto lock = hold(mutex);
       for (;;) {
-        if (e.stopping) return;
-        if (!e.trash_jobs.empty() || !e.trash_files.empty() || !e.trash_listings.empty()) {
-          trash_jobs.swap(e.trash_jobs);
-          trash_files.swap(e.trash_files);
-          trash_listings.swap(e.trash_listings);
+        if (stopping) return;
+        if (!trash_jobs.empty() || !trash_files.empty() || !trash_listings.empty()) {
+          drop_jobs.swap(trash_jobs);
+          drop_files.swap(trash_files);
+          drop_listings.swap(trash_listings);
           lock.unlock();
-          trash_jobs.clear();
-          trash_files.clear();
-          trash_listings.clear();
+          drop_jobs.clear();
+          drop_files.clear();
+          drop_listings.clear();
           lock.lock();
           continue;
         }
-        if (e.budget.bytes >= kMaxHeld || e.budget.fds >= e.max_fds) e.full = true;
+        if (budget.bytes >= kMaxHeld || budget.fds >= max_fds) full = true;
         // files the program came to before any worker did
-        while (!e.pending.empty() && e.pending.begin()->second->state.load() == Taken) e.pending.erase(e.pending.begin());
+        while (!pending.empty() && pending.begin()->second->state.load() == Taken) pending.erase(pending.begin());
         // With only the descriptors spent, files are still read (one read whole keeps none): the
         // earliest file among the first few waiting.
-        next = e.pending.end();
-        if (!e.pending.empty() && e.budget.fds >= e.max_fds && e.budget.bytes < kMaxHeld) {
+        next = pending.end();
+        if (!pending.empty() && budget.fds >= max_fds && budget.bytes < kMaxHeld) {
           int looked = 0;
-          for (auto it = e.pending.begin(); it != e.pending.end() && looked < 64; ++it, ++looked) {
+          for (auto it = pending.begin(); it != pending.end() && looked < 64; ++it, ++looked) {
             if (it->second->is_file && it->second->state.load() == Pending) {
               next = it;
               break;
             }
           }
         }
-        if (next != e.pending.end()) break;
-        if (!e.pending.empty() && (!e.full || evict_later(e, e.pending.begin()->first, &trash_jobs, &trash_files))) {
-          next = e.pending.begin();
+        if (next != pending.end()) break;
+        if (!pending.empty() && (!full || evict_later(pending.begin()->first, &drop_jobs, &drop_files))) {
+          next = pending.begin();
           break;
         }
-        ++e.idle;
-        e.work.wait(lock);
-        --e.idle;
+        ++idle;
+        work.wait(lock);
+        --idle;
       }
-      const bool from_front = next == e.pending.begin();
+      const bool from_front = next == pending.begin();
       job = next->second;
-      e.pending.erase(next);
+      pending.erase(next);
       int expected = Pending;
       if (!job->state.compare_exchange_strong(expected, Running)) continue;  // the program's now
-      mask = e.mask;
-      eligible = e.eligible;
-      test = {e.test, e.test_context, e.outcome_size};
+      filter_mask = mask;
+      filter = eligible;
+      job_test = {test, test_context, outcome_size};
       // Files come a few at a time while many wait: fewer turns at the lock.
       batched = 0;
-      while (job->is_file && batched < kBatch && e.pending.size() > 16 && !e.full && from_front &&
-             e.pending.begin()->second->is_file) {
-        batch[batched] = e.pending.begin()->second;
-        e.pending.erase(e.pending.begin());
+      while (job->is_file && batched < kBatch && pending.size() > 16 && !full && from_front &&
+             pending.begin()->second->is_file) {
+        batch[batched] = pending.begin()->second;
+        pending.erase(pending.begin());
         expected = Pending;
         if (batch[batched]->state.compare_exchange_strong(expected, Running)) ++batched;
       }
       for (int k = batched; k < kBatch; ++k) batch[k].reset();
     }
-    trash_jobs.clear();
-    trash_files.clear();
+    drop_jobs.clear();
+    drop_files.clear();
     if (job->is_file) {
       for (int k = -1; k < batched; ++k) {
         JobPtr& f = k < 0 ? job : batch[k];
-        read_file_job(e, f, test);
+        read_file_job(f, job_test);
         if (k >= 0) f.reset();
       }
       continue;
@@ -613,11 +640,11 @@ void worker(Engine& e) {
     const Entry& en = job->parent->entries[job->index];
     ListingPtr listing;
     // the folder's descriptor, from its open until its hold counts it
-    const bool reserved = reserve_fd(e);
+    const bool reserved = reserve_fd();
     try {
       if (reserved) {
-        auto l = e.below.list(FolderRef{job->parent, job->index, job->parent->host_name(en), job->host}, -1,
-                              &e.stopping);
+        auto l = below.list(FolderRef{job->parent, job->index, job->parent->host_name(en), job->host}, -1,
+                              &stopping);
         if (l && l->ok) {
           std::const_pointer_cast<Listing>(l)->order = job->order;  // not shared yet
           listing = std::move(l);
@@ -625,23 +652,23 @@ void worker(Engine& e) {
       }
     } catch (const std::bad_alloc&) {
     }
-    std::vector<JobPtr> kids = children(listing, mask, eligible);
+    std::vector<JobPtr> kids = children(listing, filter_mask, filter);
     {
-      auto lock = hold(e.mutex);
+      auto lock = hold(mutex);
       int expected = Running;
       if (!listing) {
         job->state.compare_exchange_strong(expected, Failed);
       } else if (job->state.load() == Running) {
         // The lock is held, so nothing drops it now.
-        job->hold.take(e.budget, listing_bytes(*listing));
+        job->hold.take(budget, listing_bytes(*listing));
         job->listing = listing;
-        job->files_with = eligible;
+        job->files_with = filter;
         job->state = Done;
-        add_jobs(e, kids);
+        add_jobs(kids);
       }
-      if (e.waiting.load() > 0) e.done.notify_all();
+      if (waiting.load() > 0) done.notify_all();
     }
-    if (reserved) --e.fds_out;
+    if (reserved) --fds_out;
   }
 }
 
@@ -651,10 +678,10 @@ void worker(Engine& e) {
 // The job of entry `index` of `listing`, taken without the lock (see Engine): Done -> Taken hands
 // over its result (answers true), Pending -> Taken leaves it to the program (false); a Running
 // one is waited for, spinning and then yielding. Null or false when there is none to take.
-bool take_job(Engine& e, const ListingPtr& listing, uint32_t index, JobPtr* taken) {
-  const auto* jobs = static_cast<const FileJobs*>(listing->file_jobs.get());
-  if (jobs == nullptr || index >= jobs->by_entry.size()) return false;
-  JobPtr j = jobs->by_entry[index].lock();
+bool Engine::take_job(const ListingPtr& listing, uint32_t index, JobPtr* taken) {
+  const auto* of_listing = static_cast<const FileJobs*>(listing->file_jobs.get());
+  if (of_listing == nullptr || index >= of_listing->by_entry.size()) return false;
+  JobPtr j = of_listing->by_entry[index].lock();
   if (!j) return false;
   for (int spins = 0;; ++spins) {
     int s = j->state.load(std::memory_order_acquire);
@@ -674,7 +701,7 @@ bool take_job(Engine& e, const ListingPtr& listing, uint32_t index, JobPtr* take
     if (s != Pending && s != Done) return false;  // failed, passed, or taken before
     if (!j->state.compare_exchange_weak(s, Taken, std::memory_order_acq_rel)) continue;
     if (s == Pending) return false;  // no worker came to it: the program reads it itself
-    j->hold.release_into(&e.taken_bytes, &e.taken_fds);
+    j->hold.release_into(&taken_bytes, &taken_fds);
     *taken = std::move(j);
     return true;
   }
@@ -684,65 +711,67 @@ bool take_job(Engine& e, const ListingPtr& listing, uint32_t index, JobPtr* take
 // workers, the jobs the walk has passed are let go, and the workers wake if the budget allows;
 // `files_of`: a listing taken whose files were not queued yet. Not at every take: the lock is
 // shared with every worker.
-void after_take(Engine& e, const Order* passed, const ListingPtr& files_of) {
+void Engine::after_take(const Order* passed, const ListingPtr& files_of) {
   // what was taken is given back to the budget a few at a time
-  if (e.taken_bytes >= (256u << 10) || e.taken_fds >= 8 || files_of || e.takes_since_lock >= 63) {
-    e.budget.bytes -= e.taken_bytes;
-    e.budget.fds -= e.taken_fds;
-    e.taken_bytes = 0;
-    e.taken_fds = 0;
+  if (taken_bytes >= (256u << 10) || taken_fds >= 8 || files_of || takes_since_lock >= 63) {
+    budget.bytes -= taken_bytes;
+    budget.fds -= taken_fds;
+    taken_bytes = 0;
+    taken_fds = 0;
   }
-  const bool refill = e.full.load(std::memory_order_relaxed) && e.budget.fds <= e.max_fds / 2 &&
-                      e.budget.bytes <= kMaxHeld / 2;
-  if (!files_of && !refill && ++e.takes_since_lock < 64) return;
-  e.takes_since_lock = 0;
-  auto lock = hold(e.mutex);
-  if (!e.active) return;
-  hand_over_disposed(e);
-  if (passed) pass(e, *passed, &e.trash_jobs);
-  if (files_of && e.eligible) {
-    std::vector<JobPtr> kids = children(files_of, e.mask, e.eligible, true);
-    add_jobs(e, kids);
+  const bool refill = full.load(std::memory_order_relaxed) && budget.fds <= max_fds / 2 &&
+                      budget.bytes <= kMaxHeld / 2;
+  if (!files_of && !refill && ++takes_since_lock < 64) return;
+  takes_since_lock = 0;
+  auto lock = hold(mutex);
+  if (!active) return;
+  hand_over_disposed();
+  if (passed) pass(*passed, &trash_jobs);
+  if (files_of && eligible) {
+    std::vector<JobPtr> kids = children(files_of, mask, eligible, true);
+    add_jobs(kids);
   }
-  maybe_refill(e);
+  maybe_refill();
 }
 
 // The listing of the subfolder `index` of `parent` the program asks for: the one prepared, or
 // null (then the program reads it itself). `order` is its place in the walk's pre-order.
-ListingPtr take_listing(Engine& e, const ListingPtr& parent, uint32_t index, const Order& order) {
-  if (!e.active.load(std::memory_order_acquire) || !parent) return nullptr;
+ListingPtr Engine::take_listing(const ListingPtr& parent, uint32_t index, const Order& order) {
+  if (!active.load(std::memory_order_acquire) || !parent) return nullptr;
   JobPtr j;
   ListingPtr l;
-  if (take_job(e, parent, index, &j)) l = j->listing;
+  if (take_job(parent, index, &j)) l = j->listing;
   // read before the search said which files it reads: those are queued now
-  after_take(e, &order, l && e.files_with && j->files_with != e.files_with ? l : nullptr);
+  after_take(&order, l && files_with && j->files_with != files_with ? l : nullptr);
   return l;
 }
 
 // A listing has become the program's: its subfolders (and eligible files) are prepared next.
-void listing_available(Engine& e, const ListingPtr& listing) {
-  if (!e.active.load(std::memory_order_acquire)) return;
-  uint16_t mask;
-  bool (*eligible)(const char*);
+void Engine::listing_available(const ListingPtr& listing) {
+  if (!active.load(std::memory_order_acquire)) return;
+  uint16_t filter_mask;
+  bool (*filter)(const char*);
   {
-    auto lock = hold(e.mutex);
-    mask = e.mask;
-    eligible = e.eligible;
+    auto lock = hold(mutex);
+    filter_mask = mask;
+    filter = eligible;
   }
-  std::vector<JobPtr> kids = children(listing, mask, eligible);
-  auto lock = hold(e.mutex);
-  if (e.active) add_jobs(e, kids);
+  std::vector<JobPtr> kids = children(listing, filter_mask, filter);
+  auto lock = hold(mutex);
+  if (active) add_jobs(kids);
 }
 
 // The file `index` of `listing` read ahead, or null.
-HostFile* take_file(Engine& e, const ListingPtr& listing, uint32_t index) {
-  if (!e.active.load(std::memory_order_acquire)) return nullptr;
+HostFile* Engine::take_file(const ListingPtr& listing, uint32_t index) {
+  if (!active.load(std::memory_order_acquire)) return nullptr;
   JobPtr j;
   HostFile* f = nullptr;
-  if (take_job(e, listing, index, &j)) f = j->file.release();
-  after_take(e, nullptr, nullptr);
+  if (take_job(listing, index, &j)) f = j->file.release();
+  after_take(nullptr, nullptr);
   return f;
 }
+
+namespace {
 
 // Whether a file's size, times and links are what they were when it was read.
 bool same_contents(const struct stat& now, const struct stat& was) {
@@ -784,7 +813,7 @@ void ReadAheadHost::begin() {
   e.stopping = false;
   for (int i = 0; i < n; ++i) {
     try {
-      e.threads.emplace_back(worker, std::ref(e));
+      e.threads.emplace_back(&Engine::worker, &e);
     } catch (const std::exception&) {
       break;  // a thread limit: fewer workers, or none (then read-ahead is off)
     }
@@ -870,7 +899,7 @@ ListingPtr ReadAheadHost::list(const FolderRef& folder, int opened, const std::a
   ListingPtr listing;
   if (active() && folder.parent) {
     try {
-      listing = take_listing(e, folder.parent, folder.index, order);
+      listing = e.take_listing(folder.parent, folder.index, order);
       if (listing) {
         // Only while the name still stands for the folder that was read ahead.
         bool owned;
@@ -894,7 +923,7 @@ ListingPtr ReadAheadHost::list(const FolderRef& folder, int opened, const std::a
   if (!read) return nullptr;
   if (placing_ || active()) {
     std::const_pointer_cast<Listing>(read)->order = std::move(order);  // not shared yet
-    listing_available(e, read);
+    e.listing_available(read);
   }
   return read;
 }
@@ -938,7 +967,7 @@ std::unique_ptr<HostFile> ReadAheadHost::prepared_file(const FileRef& file, bool
       }
     }
   }
-  std::unique_ptr<HostFile> ahead(take_file(e, file.listing, file.index));
+  std::unique_ptr<HostFile> ahead(e.take_file(file.listing, file.index));
   // what the workers prepared serves while the entry's name stands for the very file they read,
   // as it was then (one look at the name, no descriptor needed)
   struct stat now;
@@ -999,7 +1028,7 @@ void ReadAheadHost::dispose(std::unique_ptr<HostFile> file) {
   if (e.disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
     {
       auto lock = hold(e.mutex);
-      hand_over_disposed(e);
+      e.hand_over_disposed();
     }
     e.disposed.clear();  // what the workers could not take yet is let go here
   }
@@ -1015,7 +1044,7 @@ void ReadAheadHost::dispose(ListingPtr listing) {
   if (e.disposed_listings.size() >= 64) {
     {
       auto lock = hold(e.mutex);
-      hand_over_disposed(e);
+      e.hand_over_disposed();
     }
     e.disposed_listings.clear();
   }
@@ -1026,7 +1055,7 @@ void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
   if (!file || !files_active()) return;
   // a descriptor the layer below opened stays open only within read-ahead's share
   if (file->fd >= 0 && !file->share) {
-    if (!reserve_fd(e)) return;  // closed here, as the plain close does
+    if (!e.reserve_fd()) return;  // closed here, as the plain close does
     file->share = &e.fds_out;
   }
   Engine::Parked* slot = &e.parked[0];
