@@ -216,17 +216,19 @@ struct Engine {
   size_t taken_bytes = 0;
   int taken_fds = 0;
   bool (*files_with)(const char*) = nullptr;  // the file filter
-  // the files it closed during the search, kept open for its reopen of the same file: by the
-  // (device, inode) they were opened as, the few used last.
-  struct Parked {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    uint64_t last_use = 0;
-    std::unique_ptr<HostFile> file;
-  };
-  static constexpr int kParked = 8;
-  Parked parked[kParked];
-  uint64_t park_clock = 0;
+
+  // The search's start (the workers run; false when none could be had) and end (every worker
+  // joined, everything held let go; true when workers ran).
+  bool start(int workers, int fds, bool files);
+  bool stop();
+  // The program's side: what it has finished with, let go by the workers.
+  void dispose(std::unique_ptr<HostFile> file);
+  void dispose(ListingPtr listing);
+  // The files a text search reads, and the test run over them.
+  void set_file_filter(uint16_t files_mask, bool (*files_eligible)(const char*));
+  void set_file_test(uint16_t files_mask, bool (*files_eligible)(const char*), ReadAheadTest file_test,
+                     const void* context, size_t size);
+  void wait_idle();  // tests
 
   // The workers' side.
   void worker();
@@ -791,6 +793,125 @@ bool still_linked(const HostFile& file, struct stat* held, bool* unchanged) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the search's start and end
+bool Engine::start(int workers, int fds, bool files) {
+  max_fds = std::max(fds, 1);
+  auto lock = hold(mutex);
+  stopping = false;
+  for (int i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back(&Engine::worker, this);
+    } catch (const std::exception&) {
+      break;  // a thread limit: fewer workers, or none (then read-ahead is off)
+    }
+  }
+  active = !threads.empty();
+  with_files = active && files;
+  return active;
+}
+
+bool Engine::stop() {
+  const bool ran = !threads.empty();
+  {
+    auto lock = hold(mutex);
+    stopping = true;
+    active = false;
+    with_files = false;
+  }
+  work.notify_all();
+  done.notify_all();
+  for (auto& t : threads) t.join();
+  budget.bytes -= taken_bytes;
+  budget.fds -= taken_fds;
+  taken_bytes = 0;
+  taken_fds = 0;
+  auto lock = hold(mutex);
+  threads.clear();
+  disposed.clear();
+  disposed_listings.clear();
+  trash_listings.clear();
+  trash_jobs.clear();
+  trash_files.clear();
+  jobs.clear();
+  pending.clear();
+  // Every hold has been given back with its job.
+  assert(budget.bytes == 0 && budget.fds == 0);
+  full = false;
+  idle = 0;
+  mask = 0;
+  eligible = nullptr;
+  files_with = nullptr;
+  takes_since_lock = 0;
+  test = nullptr;
+  test_context = nullptr;
+  outcome_size = 0;
+  return ran;
+}
+
+void Engine::dispose(std::unique_ptr<HostFile> file) {
+  if (!file || !active.load(std::memory_order_acquire)) return;
+  try {
+    disposed.push_back(std::move(file));
+  } catch (const std::bad_alloc&) {
+  }
+  if (disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
+    {
+      auto lock = hold(mutex);
+      hand_over_disposed();
+    }
+    disposed.clear();  // what the workers could not take yet is let go here
+  }
+}
+
+void Engine::dispose(ListingPtr listing) {
+  if (!listing || !active.load(std::memory_order_acquire)) return;
+  try {
+    disposed_listings.push_back(std::move(listing));
+  } catch (const std::bad_alloc&) {
+  }
+  if (disposed_listings.size() >= 64) {
+    {
+      auto lock = hold(mutex);
+      hand_over_disposed();
+    }
+    disposed_listings.clear();
+  }
+}
+
+void Engine::wait_idle() {
+  auto lock = hold(mutex);
+  const auto is_idle = [&] {
+    if (!active || stopping) return true;
+    if (!full && !pending.empty()) return false;
+    for (auto& [order, j] : jobs)
+      if (j->state.load() == Running) return false;
+    return true;
+  };
+  // Counted as waiting before the first look: a worker changes a file job's state without the
+  // lock and then wakes only counted waiters, so a look before the count could miss its wake-up.
+  ++waiting;
+  while (!is_idle()) done.wait(lock);
+  --waiting;
+}
+
+void Engine::set_file_filter(uint16_t files_mask, bool (*files_eligible)(const char*)) {
+  auto lock = hold(mutex);
+  if (!active || (eligible == files_eligible && mask == files_mask)) return;
+  mask = files_mask;
+  eligible = files_eligible;
+  files_with = files_eligible;
+}
+
+void Engine::set_file_test(uint16_t files_mask, bool (*files_eligible)(const char*), ReadAheadTest file_test,
+                           const void* context, size_t size) {
+  auto lock = hold(mutex);
+  // the test goes with the files it was handed for; once set it stays for the search
+  if (!active || test != nullptr || eligible != files_eligible || mask != files_mask) return;
+  test = file_test;
+  test_context = context;
+  outcome_size = size;
+}
+
 // ---------------------------------------------------------------- the layer
 ReadAheadHost::ReadAheadHost(Host& below) : HostLayer(below), engine_(std::make_unique<Engine>(below)) {}
 
@@ -798,7 +919,6 @@ ReadAheadHost::~ReadAheadHost() { end(); }
 
 void ReadAheadHost::begin() {
   end();
-  Engine& e = *engine_;
   // The workers and what they hold take only what leaves the program's reserve free.
   // A test's own count stands whatever the descriptors are: the program's own calls then find
   // their room by having the workers' holdings given back.
@@ -806,66 +926,15 @@ void ReadAheadHost::begin() {
   const DescriptorPlan& plan = plan_search_descriptors(wanted);
   const int n = g_threads_override >= 0 ? wanted : plan.workers;
   if (n == 0) return;
-  e.max_fds = std::max(plan.held, 1);
   // from here on the layers below are called from other threads too
   below_.shared(true);
-  auto lock = hold(e.mutex);
-  e.stopping = false;
-  for (int i = 0; i < n; ++i) {
-    try {
-      e.threads.emplace_back(&Engine::worker, &e);
-    } catch (const std::exception&) {
-      break;  // a thread limit: fewer workers, or none (then read-ahead is off)
-    }
-  }
-  e.active = !e.threads.empty();
-  e.with_files = e.active && files_wanted();
-  if (!e.active) {
-    lock.unlock();
-    below_.shared(false);
-  }
+  if (!engine_->start(n, plan.held, files_wanted())) below_.shared(false);
 }
 
 void ReadAheadHost::end() {
   placing_ = false;
-  Engine& e = *engine_;
-  const bool ran = !e.threads.empty();
-  {
-    auto lock = hold(e.mutex);
-    e.stopping = true;
-    e.active = false;
-    e.with_files = false;
-  }
-  e.work.notify_all();
-  e.done.notify_all();
-  for (auto& t : e.threads) t.join();
-  for (Engine::Parked& p : e.parked) p = Engine::Parked{};
-  e.budget.bytes -= e.taken_bytes;
-  e.budget.fds -= e.taken_fds;
-  e.taken_bytes = 0;
-  e.taken_fds = 0;
-  {
-    auto lock = hold(e.mutex);
-    e.threads.clear();
-    e.disposed.clear();
-    e.disposed_listings.clear();
-    e.trash_listings.clear();
-    e.trash_jobs.clear();
-    e.trash_files.clear();
-    e.jobs.clear();
-    e.pending.clear();
-    // Every hold has been given back with its job.
-    assert(e.budget.bytes == 0 && e.budget.fds == 0);
-    e.full = false;
-    e.idle = 0;
-    e.mask = 0;
-    e.eligible = nullptr;
-    e.files_with = nullptr;
-    e.takes_since_lock = 0;
-    e.test = nullptr;
-    e.test_context = nullptr;
-    e.outcome_size = 0;
-  }
+  const bool ran = engine_->stop();
+  for (Parked& p : parked_) p = Parked{};
   // every worker is joined: the layers below are the program's alone again
   if (ran) below_.shared(false);
 }
@@ -941,7 +1010,7 @@ std::unique_ptr<HostFile> ReadAheadHost::prepared_file(const FileRef& file, bool
     struct stat now;
     if (below_.stat(file, &now)) {
       std::unique_ptr<HostFile> parked;
-      for (Engine::Parked& p : e.parked)
+      for (Parked& p : parked_)
         if (p.file && p.dev == now.st_dev && p.ino == now.st_ino) parked = std::move(p.file);
       if (parked && parked->fd < 0) {
         // read whole, without a descriptor: it serves while the name's file is as it was read
@@ -1018,37 +1087,8 @@ void ReadAheadHost::close(std::unique_ptr<HostFile> file, bool again) {
   }
 }
 
-void ReadAheadHost::dispose(std::unique_ptr<HostFile> file) {
-  Engine& e = *engine_;
-  if (!file || !active()) return;
-  try {
-    e.disposed.push_back(std::move(file));
-  } catch (const std::bad_alloc&) {
-  }
-  if (e.disposed.size() >= std::min<size_t>(64, size_t(descriptor_plan().disposed) / 2 + 1)) {
-    {
-      auto lock = hold(e.mutex);
-      e.hand_over_disposed();
-    }
-    e.disposed.clear();  // what the workers could not take yet is let go here
-  }
-}
-
-void ReadAheadHost::dispose(ListingPtr listing) {
-  Engine& e = *engine_;
-  if (!listing || !active()) return;
-  try {
-    e.disposed_listings.push_back(std::move(listing));
-  } catch (const std::bad_alloc&) {
-  }
-  if (e.disposed_listings.size() >= 64) {
-    {
-      auto lock = hold(e.mutex);
-      e.hand_over_disposed();
-    }
-    e.disposed_listings.clear();
-  }
-}
+void ReadAheadHost::dispose(std::unique_ptr<HostFile> file) { engine_->dispose(std::move(file)); }
+void ReadAheadHost::dispose(ListingPtr listing) { engine_->dispose(std::move(listing)); }
 
 void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
   Engine& e = *engine_;
@@ -1058,8 +1098,8 @@ void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
     if (!e.reserve_fd()) return;  // closed here, as the plain close does
     file->share = &e.fds_out;
   }
-  Engine::Parked* slot = &e.parked[0];
-  for (Engine::Parked& p : e.parked) {
+  Parked* slot = &parked_[0];
+  for (Parked& p : parked_) {
     if (p.file && p.dev == file->st.st_dev && p.ino == file->st.st_ino) {
       slot = &p;
       break;
@@ -1069,53 +1109,27 @@ void ReadAheadHost::park(std::unique_ptr<HostFile> file) {
   dispose(std::move(slot->file));
   slot->dev = file->st.st_dev;
   slot->ino = file->st.st_ino;
-  slot->last_use = ++e.park_clock;
+  slot->last_use = ++park_clock_;
   slot->file = std::move(file);
 }
 
-void ReadAheadHost::wait_idle() {
-  Engine& e = *engine_;
-  auto lock = hold(e.mutex);
-  const auto idle = [&] {
-    if (!e.active || e.stopping) return true;
-    if (!e.full && !e.pending.empty()) return false;
-    for (auto& [order, j] : e.jobs)
-      if (j->state.load() == Running) return false;
-    return true;
-  };
-  // Counted as waiting before the first look: a worker changes a file job's state without the
-  // lock and then wakes only counted waiters, so a look before the count could miss its wake-up.
-  ++e.waiting;
-  while (!idle()) e.done.wait(lock);
-  --e.waiting;
-}
+void ReadAheadHost::wait_idle() { engine_->wait_idle(); }
 
 void ReadAheadHost::set_file_filter(uint16_t mask, bool (*eligible)(const char*)) {
-  Engine& e = *engine_;
-  if (!e.active.load()) return;
-  if (!e.with_files.load(std::memory_order_relaxed)) {
+  if (!active()) return;
+  if (!files_active()) {
     // A text search spends its time in its files, which are not read ahead: listings ahead would
     // save it little, and the workers would only compete with it for the cores.
     end();
     return;
   }
-  auto lock = hold(e.mutex);
-  if (!e.active || (e.eligible == eligible && e.mask == mask)) return;
-  e.mask = mask;
-  e.eligible = eligible;
-  e.files_with = eligible;
+  engine_->set_file_filter(mask, eligible);
 }
 
 void ReadAheadHost::set_file_test(uint16_t mask, bool (*eligible)(const char*), ReadAheadTest test,
                                   const void* context, size_t outcome_size) {
-  Engine& e = *engine_;
-  if (!e.with_files.load(std::memory_order_relaxed) || test == nullptr || outcome_size == 0) return;
-  auto lock = hold(e.mutex);
-  // the test goes with the files it was handed for; once set it stays for the search
-  if (!e.active || e.test != nullptr || e.eligible != eligible || e.mask != mask) return;
-  e.test = test;
-  e.test_context = context;
-  e.outcome_size = outcome_size;
+  if (!files_active() || test == nullptr || outcome_size == 0) return;
+  engine_->set_file_test(mask, eligible, test, context, outcome_size);
 }
 
 void set_read_ahead_threads(int threads, int files) {

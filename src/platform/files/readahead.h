@@ -68,7 +68,18 @@ class ReadAheadHost final : public HostLayer {
   void park(std::unique_ptr<HostFile> file);
 
   std::unique_ptr<Engine> engine_;
-  bool placing_ = false;  // the program's thread only
+  // The program's thread only:
+  bool placing_ = false;
+  // the files it closed during the search, kept open for its reopen of the same file: by the
+  // (device, inode) they were opened as, the few used last.
+  struct Parked {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t last_use = 0;
+    std::unique_ptr<HostFile> file;
+  };
+  Parked parked_[8];
+  uint64_t park_clock_ = 0;
 };
 
 // Tests: the number of workers from the next search on (-1: CORVANE_READAHEAD and the cores
