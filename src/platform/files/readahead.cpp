@@ -123,9 +123,20 @@ struct FileJobs {
   std::vector<std::weak_ptr<Job>> by_entry;
 };
 
+// What a worker runs over the files it reads: the search's test, taken with the job.
+struct FileTest {
+  ReadAheadTest test = nullptr;
+  const void* context = nullptr;
+  size_t size = 0;
+};
+
+}  // namespace readahead
+using namespace readahead;
+
 // The engine's concurrency protocol. The program's thread and the workers share the engine's
 // tables and each job's state; Engine below is the one class that touches them (the read-ahead
-// layer reaches them only through its methods), and this is what keeps the two sides apart.
+// layer calls its methods and reads its published flags), and this is what keeps the two sides
+// apart.
 //  - The tables (jobs, pending), idle, full's refill, mask, eligible, the test and the trash
 //    lists are read and written under `mutex` only.
 //  - A job's state: Pending -> Running by compare-and-swap when a worker takes it out of
@@ -158,20 +169,10 @@ struct FileJobs {
 //    budget is zero. The descriptors of files read-ahead keeps open are counted apart
 //    (`fds_out`, by each HostFile whose `share` it is, until it closes them), so that both
 //    together stay within max_fds.
-//  - end() stops and joins every worker before it lets go of any job, prepared file or listing,
-//    and only then tells the layers below that they are the program's alone again; the plain
+//  - stop() joins every worker before it lets go of any job, prepared file or listing, and the
+//    layer (ReadAheadHost::end) only then tells the layers below that they are the program's alone again; the plain
 //    layer closes the folders' kept descriptors (close_kept_folders) only after that: no worker
 //    ever uses a descriptor that is closed or reused.
-// What a worker runs over the files it reads: the search's test, taken with the job.
-struct FileTest {
-  ReadAheadTest test = nullptr;
-  const void* context = nullptr;
-  size_t size = 0;
-};
-
-}  // namespace readahead
-using namespace readahead;
-
 struct Engine {
   explicit Engine(Host& host) : below(host) {}
   Host& below;    // what the workers call
