@@ -35,6 +35,17 @@ namespace readahead {
 
 using Order = std::vector<uint32_t>;
 
+// The place in the walk's pre-order of the entry `index` of a folder placed at `folder`: a
+// folder's files (0) come before its subfolders (1), each in the order of its entries.
+Order place_of(const Order& folder, bool subfolder, uint32_t index) {
+  Order place;
+  place.reserve(folder.size() + 2);
+  place = folder;
+  place.push_back(subfolder ? 1 : 0);
+  place.push_back(index);
+  return place;
+}
+
 constexpr size_t kMaxHeld = 64u << 20;      // bytes of listings and file starts held at once
 constexpr size_t kFileStart = 256u << 10;   // the most of one file read ahead and kept
 // A larger file, up to this size, is read whole for the search's test (and only its start kept),
@@ -358,10 +369,7 @@ std::vector<JobPtr> children(const ListingPtr& listing, uint16_t mask, bool (*el
                         !(en.attr & FA_DIRECTORY) && eligible(en.name().c_str());
       if (!folder && !file) continue;
       auto job = std::make_shared<Job>();
-      job->order.reserve(listing->order.size() + 2);
-      job->order = listing->order;
-      job->order.push_back(folder ? 1 : 0);
-      job->order.push_back(i);
+      job->order = place_of(listing->order, folder, i);
       job->is_file = file;
       job->parent = listing;
       job->index = i;
@@ -945,22 +953,16 @@ bool ReadAheadHost::files_active() const { return engine_->with_files.load(std::
 
 void ReadAheadHost::place(Listing& listing, const ListingPtr& parent, uint32_t index) {
   if (!parent || !(placing_ || active())) return;
-  listing.order = parent->order;
-  listing.order.push_back(1);
-  listing.order.push_back(index);
+  listing.order = place_of(parent->order, true, index);
 }
 
 ListingPtr ReadAheadHost::list(const FolderRef& folder, int opened, const std::atomic<bool>* cancel) {
   Engine& e = *engine_;
   if (!placing_ && !active()) return below_.list(folder, opened, cancel);
-  // Its place in the walk's order: its parent's, then the subfolder it is there.
   Order order;
   if (folder.parent) {
     try {
-      order.reserve(folder.parent->order.size() + 2);
-      order = folder.parent->order;
-      order.push_back(1);
-      order.push_back(folder.index);
+      order = place_of(folder.parent->order, true, folder.index);
     } catch (const std::bad_alloc&) {
       if (opened >= 0) ::close(opened);
       return nullptr;
